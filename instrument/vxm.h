@@ -1,0 +1,52 @@
+// The multimeter driver library: 17 functions in the instrument-driver conventions.
+// Each returns a status: negative error, 0 success, positive warning. Texts are Windows-1251.
+#pragma once
+#include "platform/visa/visatype.h"
+
+#define VXM_API extern "C" __attribute__((visibility("default")))
+
+// Measurement functions the driver takes and reports.
+constexpr ViInt16 VXM_FUNC_FRES = 2;  // 4-wire resistance
+constexpr ViInt16 VXM_FUNC_RES = 3;   // 2-wire resistance
+constexpr ViInt16 VXM_FUNC_VDC = 5;   // DC voltage
+constexpr ViInt16 VXM_FUNC_IDC = 7;   // DC current
+
+// Instrument-driver parameter errors (argument 1 is the session, 2 the next argument, ...).
+constexpr ViStatus VI_ERROR_PARAMETER1 = (ViStatus)0xBFFC0001;
+constexpr ViStatus VI_ERROR_PARAMETER2 = (ViStatus)0xBFFC0002;
+constexpr ViStatus VI_ERROR_PARAMETER3 = (ViStatus)0xBFFC0003;
+constexpr ViStatus VI_ERROR_PARAMETER4 = (ViStatus)0xBFFC0004;
+constexpr ViStatus VI_ERROR_FAIL_ID_QUERY = (ViStatus)0xBFFC0011;
+constexpr ViStatus VI_ERROR_INV_RESPONSE = (ViStatus)0xBFFC0012;
+
+// Driver-specific codes.
+constexpr ViStatus VXM_ERROR_INSTRUMENT = (ViStatus)0xBFFC0800;  // the instrument's error queue reported an error
+// The instrument was identified but its reset at initialisation failed: its state is
+// unknown, so callers treat the session as unusable.
+constexpr ViStatus VXM_WARN_RESET_FAILED = 0x3FFC0801;
+// The instrument answered with an identity the driver knows, of a firmware revision it
+// was not written for; the session works.
+constexpr ViStatus VXM_WARN_UNKNOWN_REVISION = 0x3FFC0802;
+// The reading was the instrument's overload value.
+constexpr ViStatus VXM_WARN_OVERLOAD = 0x3FFC0803;
+
+VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
+                          ViSession *vi);
+VXM_API ViStatus vxm_close(ViSession vi);
+VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]);
+VXM_API ViStatus vxm_reset(ViSession vi);
+VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]);
+VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
+                                    ViChar instrumentRevision[256]);
+VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function);
+VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange, ViReal64 *range);
+VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range);
+VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range);
+VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range);
+VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range);
+VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state);
+VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state);
+VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state);
+VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state);
+// overloaded: set to 1 when the reading is the instrument's overload value, else 0.
+VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading);
