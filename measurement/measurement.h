@@ -1,6 +1,7 @@
 // Measurement settings, the exchange with the instrument, runs and maintenance commands.
 #pragma once
 #include <cstdint>
+#include "platform/visa/visatype.h"
 
 // Measurement function codes, as the driver and the ring MODE carry them.
 constexpr int16_t MODE_FRES = 2;
@@ -24,6 +25,19 @@ extern char selfTestMsg[256];  // the instrument's last self-test message
 extern char drvRev[256];       // driver revision text
 extern char instrRev[256];     // instrument revision text
 
+// The range tables: values in ascending order, entry 0 the auto range, with their labels.
+constexpr int RANGES_U_COUNT = 6;
+constexpr int RANGES_I_COUNT = 5;
+constexpr int RANGES_RES_COUNT = 8;
+extern const double RangesU[RANGES_U_COUNT];                 // DC voltage, volts
+extern const char *const msgRangesU[RANGES_U_COUNT];         // their labels
+extern const double RangesI[RANGES_I_COUNT];                 // DC current, amperes
+extern const char *const msgRangesI[RANGES_I_COUNT];         // their labels
+extern const double RangesRES[RANGES_RES_COUNT];             // 2-wire resistance, ohms
+extern const char *const msgRangesRES[RANGES_RES_COUNT];     // their labels
+extern const double RangesFRES[RANGES_RES_COUNT];            // 4-wire resistance, ohms
+extern const char *const msgRangesFRES[RANGES_RES_COUNT];    // their labels
+
 // One range table: its values in ascending order, labels and number of entries.
 struct RangeTable {
   const double *values;
@@ -31,15 +45,24 @@ struct RangeTable {
   int count;
 };
 
-// The table, units text and remembered range of a function; nullptr for an unsupported code.
+// The driver call that sets the range of one function.
+typedef ViStatus (*RangeSetter)(ViSession vi, ViInt16 autoRange, ViReal64 range);
+
+// The table, units text, remembered range and range call of a function.
 struct FunctionInfo {
   int16_t code;
   const char *units;
   RangeTable table;
   double *remembered;
+  RangeSetter setRange;
 };
+// The supported function with that code; nullptr for an unsupported code.
 const FunctionInfo *FindFunction(int16_t code);
+// The table value that a reported fixed range maps onto (nearest-range search).
+double NearestRange(const RangeTable &table, double reported);
 
+constexpr double RANGE_TOLERANCE = 1.1;      // a reported range up to 10 % above a value keeps it
+constexpr double FORCED_VOLT_RANGE = 10.0;   // sent with auto range when forced to DC voltage
 constexpr const char *SOFT_VERSION_TEXT = "1.06";
 constexpr const char *HELP_FILE = "dmm.chm";
 
