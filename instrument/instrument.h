@@ -16,6 +16,8 @@ struct InstrInfo {
 };
 
 constexpr int INSTR_TABLE_SIZE = 256;
+constexpr uint16_t MODEL_CODE_MASK = 0x0FFF;  // model codes are compared by their low 12 bits
+constexpr uint16_t SLOT_LIMIT = 13;           // slots from here on (and -1) are not kept
 constexpr const char *VXI_INSTR_EXPR = "?*VXI[0-9]*::?*INSTR";
 
 extern InstrInfo instrList[INSTR_TABLE_SIZE];  // supported instruments found, in search order
@@ -27,10 +29,11 @@ extern int32_t findStatus;                     // status of the latest VISA call
 extern int32_t rawCount;                       // resources kept in the working table
 extern InstrInfo *curInstr;                    // record of the instrument last chosen
 extern char initMsg[256];                      // driver text for a non-zero status of vxm_init
+extern int32_t listRecord[INSTR_TABLE_SIZE];   // instrList index held by each item of LIST
 
 // True for the model codes the panel supports (324, 356, 579), looked at by their low 12 bits.
 bool IsSupportedModel(uint16_t modelCode);
-// Title of the instrument with that model code, Windows-1251.
+// Title of the instrument with that model code, Windows-1251; nullptr when not supported.
 const char *InstrumentTitle(uint16_t modelCode);
 
 int32_t FindVISAinstruments(void);

@@ -1,0 +1,13 @@
+// Descriptor rules of discovery, shared with its tests.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// True when the NUL-terminated descriptor in a buffer of bufferSize bytes fits a record.
+bool DescriptorFits(const char *desc, size_t bufferSize);
+// Copies the leading letters (bytes 'A' to 0x7F) into name, at most 11 of them, and
+// returns the index of the byte that ended them.
+size_t ReadInterfaceName(const char *desc, char name[12]);
+// The board number: the digits just before the first ':' after the name, low 16 bits;
+// 0 when there is no ':' or no digit there.
+uint16_t ReadInterfaceNumber(const char *desc, size_t nameEnd);
