@@ -10,6 +10,9 @@ constexpr ViInt16 VXM_FUNC_FRES = 2;  // 4-wire resistance
 constexpr ViInt16 VXM_FUNC_RES = 3;   // 2-wire resistance
 constexpr ViInt16 VXM_FUNC_VDC = 5;   // DC voltage
 constexpr ViInt16 VXM_FUNC_IDC = 7;   // DC current
+// Functions vxm_conf_Q can report but vxm_configure does not select.
+constexpr ViInt16 VXM_FUNC_VAC = 6;    // AC voltage
+constexpr ViInt16 VXM_FUNC_OTHER = 0;  // a function the driver does not know
 
 // Instrument-driver parameter errors (argument 1 is the session, 2 the next argument, ...).
 constexpr ViStatus VI_ERROR_PARAMETER1 = (ViStatus)0xBFFC0001;
@@ -29,6 +32,8 @@ constexpr ViStatus VXM_WARN_RESET_FAILED = 0x3FFC0801;
 constexpr ViStatus VXM_WARN_UNKNOWN_REVISION = 0x3FFC0802;
 // The reading was the instrument's overload value.
 constexpr ViStatus VXM_WARN_OVERLOAD = 0x3FFC0803;
+// vxm_revision_query without a session: the driver revision only.
+constexpr ViStatus VXM_WARN_NO_INSTRUMENT = 0x3FFC0804;
 
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                           ViSession *vi);

@@ -1,0 +1,40 @@
+// The driver's const tables: accepted identities, known firmware, measurement functions
+// with their SCPI names, and the instrument's own ranges.
+#pragma once
+#include <cstddef>
+#include "instrument/vxm.h"
+
+namespace vxm {
+
+// One measurement function of the instrument.
+//   code      what vxm_configure takes and vxm_conf_Q reports
+//   reported  the name the instrument gives in its CONFigure? answer
+//   configure the command that selects the function (nullptr: the driver does not select it)
+//   sense     the SENSe prefix of its range commands (nullptr: the driver sets no range)
+//   ranges    the instrument's ranges in the base unit, ascending
+struct Function {
+  ViInt16 code;
+  const char *reported;
+  const char *configure;
+  const char *sense;
+  const double *ranges;
+  size_t rangeCount;
+};
+
+// The function of that code, or nullptr.
+const Function *FunctionByCode(ViInt16 code);
+// The function the instrument reports under that name (case-insensitive), or nullptr.
+const Function *FunctionByReportedName(const char *name, size_t length);
+
+// The range value to send for a requested one: above the largest range, the largest.
+double ClampToLargestRange(const Function &function, double range);
+
+// Whether the identity's model field names an instrument the driver works with.
+bool IsAcceptedModel(const char *model);
+// Whether the driver was written for that firmware revision.
+bool IsKnownFirmware(const char *firmware);
+
+// The driver's own revision.
+constexpr const char *DRIVER_REVISION = "1.2.0";
+
+}  // namespace vxm
