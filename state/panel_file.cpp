@@ -24,11 +24,18 @@ void ReportStateError(const char *text) { MessagePopup(STATE_ERROR_TITLE, text);
 
 }  // namespace
 
-const char *TakeStateRecord(const unsigned char *bytes, int count) {
+const char *LoadStateFile(const char *path) {
+  int file = CVI_OpenFile(path, FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);
+  if (file <= 0) return LOAD_FAILED_TEXT;
+  // Read into a scratch record: a refused file must not reach sSaveLoad, whose reserved
+  // bytes go into the next save.
+  unsigned char record[SAVE_LOAD_SIZE] = {};
+  int count = CVI_ReadFile(file, reinterpret_cast<char *>(record), SAVE_LOAD_SIZE);
+  CVI_CloseFile(file);
   // The size is tested before the version: a short file is a failed read, whatever it holds.
   if (count != SAVE_LOAD_SIZE) return LOAD_FAILED_TEXT;
-  if (RecordVersion(bytes) != SAVE_LOAD_VERSION) return VERSION_MISMATCH_TEXT;
-  std::memcpy(sSaveLoad, bytes, SAVE_LOAD_SIZE);
+  if (RecordVersion(record) != SAVE_LOAD_VERSION) return VERSION_MISMATCH_TEXT;
+  std::memcpy(sSaveLoad, record, SAVE_LOAD_SIZE);
   TakeSettings(sSaveLoad);
   SetMPstate();
   ProcessDrawEvents();
@@ -57,15 +64,5 @@ void mnuSaveAs(int, int, void *, int) {
 
 void mnuFileOpen(int, int, void *, int) {
   if (!ChooseStateFile(LOAD_DIALOG_TITLE, FILE_BUTTON_LOAD)) return;
-  int file = CVI_OpenFile(filePath, FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);
-  if (file <= 0) {
-    ReportStateError(LOAD_FAILED_TEXT);
-    return;
-  }
-  // Read into a scratch record: a refused file must not reach sSaveLoad, whose reserved
-  // bytes go into the next save.
-  unsigned char record[SAVE_LOAD_SIZE] = {};
-  int count = CVI_ReadFile(file, reinterpret_cast<char *>(record), SAVE_LOAD_SIZE);
-  CVI_CloseFile(file);
-  if (const char *failure = TakeStateRecord(record, count)) ReportStateError(failure);
+  if (const char *failure = LoadStateFile(filePath)) ReportStateError(failure);
 }

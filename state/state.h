@@ -39,9 +39,10 @@ void TakeSettings(const unsigned char *record);
 // The version field of a record.
 int32_t RecordVersion(const unsigned char *record);
 
-// Takes the count bytes read from a panel-state file: when they are a whole record of
-// this version, into sSaveLoad, the settings and the panel (nothing is sent to the
-// instrument). Returns nullptr then, else the failure text to show, with nothing changed.
-const char *TakeStateRecord(const unsigned char *bytes, int count);
+// Loads a panel-state file: when it starts with a whole record of this version, the
+// record goes into sSaveLoad, the settings and the panel (nothing is sent to the
+// instrument) and the result is nullptr. Otherwise the result is the failure text to
+// show, and the settings, the panel and sSaveLoad are as they were.
+const char *LoadStateFile(const char *path);
 
 // The menu callbacks mnuFileOpen and mnuSaveAs are declared with the others in ui/dmm_uir.h.
