@@ -1,0 +1,169 @@
+// Reset, self-test and the version panel.
+#include "tests/measurement/fixture.h"
+
+namespace {
+
+constexpr ViStatus kError = static_cast<ViStatus>(0xBFFC0800);
+constexpr ViStatus kWarning = 0x3FFC0802;
+
+class Maintenance : public MeasurementTest {
+ protected:
+  // Settings away from the defaults, drawn on the panel, with a cyclic run in progress.
+  static void ChosenSettingsWhileRunning() {
+    Mode = MODE_I;
+    Range = 1;
+    Autozero = 1;
+    Autoimp = 1;
+    RangeI = 1;
+    RangeRES = 1000;
+    CyclicRunActive();
+    vxmrec::ClearLog();
+  }
+  static void ExpectChosenSettingsKept() {
+    EXPECT_EQ(Mode, MODE_I);
+    EXPECT_EQ(Range, 1);
+    EXPECT_EQ(Autozero, 1);
+    EXPECT_EQ(Autoimp, 1);
+    EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "I =");
+    EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "1 А");
+  }
+  static void ExpectDefaultsShown() {
+    EXPECT_EQ(Mode, MODE_U);
+    EXPECT_EQ(Range, 0);
+    EXPECT_EQ(Autozero, 0);
+    EXPECT_EQ(Autoimp, 0);
+    EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
+    EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "АВД");
+    EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "В =");
+    EXPECT_EQ(RangeI, 1) << "the remembered ranges survive a reset";
+    EXPECT_EQ(RangeRES, 1000);
+    EXPECT_EQ(Cycle, 1) << "so does the start mode";
+  }
+};
+
+TEST_F(Maintenance, ResetStopsTheRunAndSendsTheDefaults) {
+  ChosenSettingsWhileRunning();
+  vxmrec::Script().autozero = 0;
+
+  op::ChooseMenuItem(menuBar, menu::RESET);
+
+  ASSERT_FALSE(vxmrec::Log().empty());
+  EXPECT_EQ(vxmrec::Log().front(), "vxm_reset");
+  ExpectDefaultsShown();
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 0);
+}
+
+TEST_F(Maintenance, ResetWithoutSessionIgnoresAnEarlierFailure) {
+  ChosenSettingsWhileRunning();
+  vi = 0;
+  status = kError;  // left behind by a command before the session was closed
+
+  op::Click(mainPanel, mp::RESET);
+
+  EXPECT_EQ(op::PopupsShown(), 0);
+  EXPECT_TRUE(vxmrec::Log().empty());
+  ExpectDefaultsShown();
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 0);
+}
+
+TEST_F(Maintenance, FailedResetIsReportedAndChangesNoSetting) {
+  ChosenSettingsWhileRunning();
+  vxmrec::Fail("vxm_reset", kError);
+  op::ExpectMessage(kTitle, DriverText(kError));
+
+  op::ChooseMenuItem(menuBar, menu::RESET);
+
+  op::VerifyPopups();
+  EXPECT_EQ(vxmrec::Names(), (std::vector<std::string>{"vxm_reset", "vxm_error_message"}));
+  ExpectChosenSettingsKept();
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 0);
+}
+
+TEST_F(Maintenance, ResetWithAWarningStopsTheRunAndLeavesThePanel) {
+  ChosenSettingsWhileRunning();
+  vxmrec::Fail("vxm_reset", kWarning);
+
+  op::ChooseMenuItem(menuBar, menu::RESET);
+
+  EXPECT_EQ(op::PopupsShown(), 0);
+  EXPECT_EQ(vxmrec::Names(), std::vector<std::string>{"vxm_reset"});
+  ExpectChosenSettingsKept();
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 1);
+}
+
+std::string labelDuringTest;
+int cursorDuringTest;
+
+TEST_F(Maintenance, SelfTestShowsItIsBusyWhileTheDriverWorks) {
+  labelDuringTest.clear();
+  cursorDuringTest = 0;
+  vxmrec::During("vxm_self_test", [] {
+    labelDuringTest = op::ShownText(mainPanel, mp::SELFTEST);
+    cursorDuringTest = op::CursorShape();
+  });
+  vxmrec::Script().selfTestMessage = "Самоконтроль пройден";
+  op::ExpectMessage(kTitle, "Самоконтроль пройден");
+
+  op::Click(mainPanel, mp::SELFTEST);
+
+  op::VerifyPopups();
+  EXPECT_EQ(labelDuringTest, "ждите...");
+  EXPECT_EQ(cursorDuringTest, CURSOR_BUSY);
+  EXPECT_EQ(op::ShownText(mainPanel, mp::SELFTEST), "Самоконтроль");
+  EXPECT_EQ(op::CursorShape(), CURSOR_RESTORE);
+}
+
+TEST_F(Maintenance, FailingSelfTestShowsOnlyTheInstrumentsMessage) {
+  CyclicRunActive();
+  vxmrec::Fail("vxm_self_test", kError);
+  vxmrec::Script().selfTestMessage = "Ошибка АЦП";
+  op::ExpectMessage(kTitle, "Ошибка АЦП");
+
+  op::ChooseMenuItem(menuBar, menu::SELFTEST);
+
+  op::VerifyPopups();
+  EXPECT_EQ(status, kError);
+  EXPECT_EQ(::Run, 1) << "a self-test does not stop a run";
+  EXPECT_EQ(StartToggle(), 1);
+}
+
+TEST_F(Maintenance, SelfTestWithoutSessionShowsTheLastMessage) {
+  vi = 0;
+  op::ExpectMessage(kTitle, "");
+  op::ChooseMenuItem(menuBar, menu::SELFTEST);
+  op::VerifyPopups();
+
+  vi = kSession;
+  op::ExpectMessage(kTitle, "Self-test passed");
+  op::ChooseMenuItem(menuBar, menu::SELFTEST);
+  op::VerifyPopups();
+
+  vi = 0;
+  op::ExpectMessage(kTitle, "Self-test passed");
+  op::ChooseMenuItem(menuBar, menu::SELFTEST);
+  op::VerifyPopups();
+  EXPECT_EQ(vxmrec::Names(), std::vector<std::string>{"vxm_self_test"});
+}
+
+TEST_F(Maintenance, VersionAsksTheDriverEvenWithoutSession) {
+  vi = 0;
+  vxmrec::Fail("vxm_revision_query", kError);
+  op::ChooseMenuItem(menuBar, menu::VERS);
+  EXPECT_TRUE(op::PanelShown(aboutPanel));
+  EXPECT_EQ(op::ShownText(aboutPanel, about::DRVR_VERSION), "???");
+  EXPECT_EQ(op::ShownText(aboutPanel, about::SOFT_VERSION), "1.06");
+
+  vxmrec::Script().driverRevision = "vxm 2.3";
+  op::ChooseMenuItem(menuBar, menu::VERS);
+  EXPECT_EQ(op::ShownText(aboutPanel, about::DRVR_VERSION), "vxm 2.3");
+  EXPECT_EQ(vxmrec::Names(),
+            (std::vector<std::string>{"vxm_revision_query", "vxm_revision_query"}));
+  EXPECT_EQ(op::PopupsShown(), 0);
+  EXPECT_EQ(status, 0) << "the revision query is not a checked call";
+}
+
+}  // namespace
