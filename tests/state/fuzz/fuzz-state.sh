@@ -20,4 +20,5 @@ cp -n tests/state/fuzz/seeds/* "$corpus"/
 # Qt keeps some allocations for the life of the process: leaks are not what is looked for.
 export ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
-exec "$build/fuzz_state_load" -max_total_time="$seconds" -max_len=256 "$@" "$corpus"
+exec "$build/fuzz_state_load" -max_total_time="$seconds" -max_len=256 -artifact_prefix="$build/" \
+  "$@" "$corpus"
