@@ -83,7 +83,8 @@ int32_t SelectSupported(const InstrInfo *table) {
 }  // namespace
 
 bool DescriptorFits(const char *desc, size_t bufferSize) {
-  return strnlen(desc, bufferSize) < sizeof(InstrInfo::rsrcName);
+  size_t length = strnlen(desc, bufferSize);
+  return length < bufferSize && length < sizeof(InstrInfo::rsrcName);
 }
 
 size_t ReadInterfaceName(const char *desc, char name[12]) {

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// True when the NUL-terminated descriptor in a buffer of bufferSize bytes fits a record.
+// True when the descriptor is NUL-terminated within its buffer of bufferSize bytes and
+// fits the 31 characters of a record.
 bool DescriptorFits(const char *desc, size_t bufferSize);
 // Copies the leading letters (bytes 'A' to 0x7F) into name, at most 11 of them, and
 // returns the index of the byte that ended them.
