@@ -51,13 +51,14 @@ ViStatus ReadLine(ViSession vi, char *response, size_t size) {
   return VI_SUCCESS;
 }
 
+// A query that timed out is followed by a device clear, which brings a hung instrument
+// back for the next call; the timeout is what gets reported, whatever the clear gives.
 ViStatus Query(ViSession vi, const char *query, char *response, size_t size) {
   ViStatus st = Write(vi, query);
-  if (st < 0) {
-    response[0] = '\0';
-    return st;
-  }
-  return ReadLine(vi, response, size);
+  if (st >= 0) st = ReadLine(vi, response, size);
+  if (st < 0) response[0] = '\0';
+  if (st == VI_ERROR_TMO) viClear(vi);
+  return st;
 }
 
 }  // namespace
@@ -76,10 +77,8 @@ ViStatus Write(ViSession vi, const char *command) {
 ViStatus Ask(Session &session, const char *query, char *response, size_t size) {
   ViStatus st = Query(session.vi, query, response, size);
   if (st != VI_ERROR_TMO) return st;
-  // A device clear brings a hung instrument back for the next call. An instrument that
-  // rejected the query queued an error and stayed silent: that error explains the
-  // silence better than the timeout does.
-  if (viClear(session.vi) < 0) return st;
+  // An instrument that rejected the query queued an error and stayed silent: that error
+  // explains the silence better than the timeout does.
   return CheckErrorQueue(session) == VXM_ERROR_INSTRUMENT ? VXM_ERROR_INSTRUMENT : st;
 }
 
