@@ -40,6 +40,8 @@ void OnPopup(std::function<void()> hook);
 // Fails the test for each expected popup that has not appeared; clears the expectations.
 void VerifyPopups();
 int PopupsShown();  // popups that appeared since the last VerifyPopups
+// Starts answering popups; the test main calls it once, after the run-time has started.
+void AnswerPopups();
 
 // Runs fn inside the next ProcessSystemEvents the program calls (a queued operator action
 // of any kind).

@@ -1,0 +1,41 @@
+// Event processing and the mouse cursor.
+#include <QApplication>
+#include <QCursor>
+
+#include "ui/qt/registry.h"
+#include "ui/toolkit.h"
+
+namespace tk {
+namespace {
+int lastCursor = CURSOR_RESTORE;  // the cursor last set through SetMouseCursor
+}  // namespace
+
+int LastCursor() { return lastCursor; }
+}  // namespace tk
+
+int ProcessSystemEvents(void) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return 0;
+}
+
+int ProcessDrawEvents(void) {
+  // Only the pending repaints: no input, no queued work, so no callback runs here.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  return 0;
+}
+
+int SetMouseCursor(int cursor) {
+  if (cursor == CURSOR_BUSY) {
+    if (QApplication::overrideCursor())
+      QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (cursor == CURSOR_RESTORE) {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  } else {
+    return UIE_BAD_ARGUMENT;
+  }
+  tk::lastCursor = cursor;
+  return 0;
+}

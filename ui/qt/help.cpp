@@ -1,0 +1,40 @@
+// The help file in the desktop's viewer: found as a bare name resolves (the current
+// directory, then the program's), started detached with the file as its argument.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "ui/toolkit.h"
+
+namespace {
+
+// Viewers tried in this order.
+const char *const viewers[] = {"xchm", "kchmviewer", "xdg-open"};
+
+QString FindHelpFile(const char *name) {
+  const QString file = QFile::decodeName(name);
+  if (file.contains(QLatin1Char('/'))) return QFileInfo(file).isFile() ? QFileInfo(file).absoluteFilePath() : QString();
+  QFileInfo here(QDir::current(), file);
+  if (here.isFile()) return here.absoluteFilePath();
+  char dir[MAX_PATHNAME_LEN];
+  if (GetProjectDir(dir) < 0) return QString();
+  QFileInfo beside(QDir(QFile::decodeName(dir)), file);
+  return beside.isFile() ? beside.absoluteFilePath() : QString();
+}
+
+}  // namespace
+
+int ShowHtmlHelp(const char *helpFile, int command, void *data) {
+  (void)command;  // the default topic is all the program asks for
+  (void)data;
+  if (!helpFile || !*helpFile) return UIE_BAD_ARGUMENT;
+  const QString path = FindHelpFile(helpFile);
+  if (path.isEmpty()) return UIE_NO_SUCH_RESOURCE;
+  for (const char *viewer : viewers) {
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(viewer));
+    if (program.isEmpty()) continue;
+    return QProcess::startDetached(program, {path}) ? 0 : UIE_BAD_ARGUMENT;
+  }
+  return UIE_NO_SUCH_RESOURCE;
+}

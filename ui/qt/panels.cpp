@@ -1,0 +1,425 @@
+// Panels from the UI definition: loading builds the windows, widgets and menu bar at the
+// definition's absolute geometry; showing, hiding, attributes and discarding.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPalette>
+#include <algorithm>
+#include <cstring>
+
+#include "ui/qt/cp1251.h"
+#include "ui/qt/registry.h"
+#include "ui/qt/widgets.h"
+#include "ui/toolkit.h"
+
+namespace tk {
+namespace {
+
+std::map<int, Panel *> panels;      // loaded panels by handle
+std::map<int, MenuBar *> menuBars;  // menu bars by handle
+int lastHandle = 0;                 // handles of panels and menu bars are never reused
+
+QColor Rgb(int rgb) { return rgb == uir::NO_COLOR ? QColor() : QColor(QRgb(0xFF000000u | rgb)); }
+
+// Closing a window by its frame presses the panel's own way out.
+class Window : public QMainWindow {
+ public:
+  Window(int handle, int closeControl) : handle_(handle), closeControl_(closeControl) {}
+
+ protected:
+  void closeEvent(QCloseEvent *e) override {
+    e->ignore();
+    FireControl(handle_, closeControl_, EVENT_COMMIT);
+  }
+
+ private:
+  int handle_, closeControl_;
+};
+
+QFont FontOf(const uir::Control &def, int size) {
+  QFont f = QApplication::font();
+  if (def.courier) {
+    f.setFamily("Courier");
+    f.setStyleHint(QFont::TypeWriter);
+  }
+  if (size > 0) f.setPointSize(size);
+  return f;
+}
+
+QLabel *MakeLabel(QWidget *parent, const std::string &text, int x, int y, QFont font) {
+  auto *l = new QLabel(FromCp1251(text), parent);
+  l->setFont(font);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+void BuildControl(Panel &p, Control &c) {
+  const uir::Control &d = *c.def;
+  QWidget *parent = p.content;
+  const int handle = p.handle, id = d.id;
+  QWidget *w = nullptr;
+  switch (d.kind) {
+    case uir::Kind::Numeric:
+    case uir::Kind::String:
+      w = new Field(parent, Rgb(d.backColor),
+                    d.kind == uir::Kind::Numeric ? Qt::AlignRight : Qt::AlignLeft);
+      break;
+    case uir::Kind::TextMsg: {
+      auto *l = new QLabel(parent);
+      l->setAttribute(Qt::WA_TranslucentBackground);
+      l->setTextFormat(Qt::PlainText);
+      if (d.textColor != uir::NO_COLOR) {
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, Rgb(d.textColor));
+        l->setPalette(pal);
+      }
+      w = l;
+      break;
+    }
+    case uir::Kind::Ring:
+      if (d.operable) {
+        auto *box = new QComboBox(parent);
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id](int index) {
+          Control *c = FindControl(handle, id);
+          if (!c || index < 0 || index >= int(c->items.size())) return;
+          c->shown = index;
+          c->value = c->items[index].value;
+          FireControl(handle, id, EVENT_VAL_CHANGED);
+        });
+        w = box;
+      } else {
+        w = new Field(parent, QColor(), Qt::AlignLeft);
+      }
+      break;
+    case uir::Kind::Switch: {
+      auto *s = new Switch(parent);
+      s->onOperated = [handle, id, s] {
+        Control *c = FindControl(handle, id);
+        if (!c) return;
+        c->value = s->isOn() ? 1 : 0;
+        FireControl(handle, id, EVENT_VAL_CHANGED);
+      };
+      w = s;
+      break;
+    }
+    case uir::Kind::Toggle: {
+      auto *b = new Button(parent);
+      b->setCheckable(true);
+      QObject::connect(b, &QPushButton::clicked, b, [handle, id](bool on) {
+        Control *c = FindControl(handle, id);
+        if (!c) return;
+        c->value = on ? 1 : 0;
+        ShowControl(*c);
+        FireControl(handle, id, EVENT_VAL_CHANGED);
+      });
+      w = b;
+      break;
+    }
+    case uir::Kind::Command: {
+      auto *b = new Button(parent);
+      b->setText(DisplayText(c.labelText));
+      if (d.shortcut) b->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
+      QObject::connect(b, &QPushButton::clicked, b,
+                       [handle, id] { FireControl(handle, id, EVENT_COMMIT); });
+      w = b;
+      break;
+    }
+    case uir::Kind::Led:
+      w = new Lamp(parent, Rgb(d.onColor), Rgb(d.offColor));
+      break;
+    case uir::Kind::List: {
+      auto *list = new CheckList(parent);
+      list->onEnter = [handle, id] { FireControl(handle, id, EVENT_COMMIT); };
+      QObject::connect(list, &QListWidget::itemChanged, list, [handle, id, list](QListWidgetItem *it) {
+        Control *c = FindControl(handle, id);
+        int row = list->row(it);
+        if (!c || row < 0 || row >= int(c->items.size())) return;
+        c->items[row].checked = it->checkState() == Qt::Checked;
+        FireControl(handle, id, EVENT_VAL_CHANGED, row);
+      });
+      QObject::connect(list, &QListWidget::currentRowChanged, list, [handle, id](int row) {
+        if (Control *c = FindControl(handle, id)) {
+          if (row >= 0 && row < int(c->items.size())) {
+            c->shown = row;
+            c->value = c->items[row].value;
+          }
+        }
+      });
+      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [handle, id, list](QListWidgetItem *it) {
+        FireControl(handle, id, EVENT_LEFT_DOUBLE_CLICK, list->row(it));
+      });
+      w = list;
+      break;
+    }
+    case uir::Kind::Picture: {
+      auto *f = new QFrame(parent);
+      f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      w = f;
+      break;
+    }
+    case uir::Kind::Decoration:
+      w = new Decoration(parent, Rgb(d.backColor));
+      break;
+  }
+  c.widget = w;
+  w->setFont(FontOf(d, d.fontSize));
+  w->setGeometry(d.x, d.y, d.width, d.height);
+  if (d.kind == uir::Kind::Toggle || d.kind == uir::Kind::Command) w->setAutoFillBackground(true);
+  if (!d.operable && d.kind != uir::Kind::TextMsg) w->setFocusPolicy(Qt::NoFocus);
+  if (d.label && d.labelX != uir::NOT_PLACED)
+    c.label = MakeLabel(parent, c.labelText, d.labelX, d.labelY, FontOf(d, d.labelFontSize));
+  if (d.kind == uir::Kind::Switch) {
+    c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
+    c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
+  }
+  for (QWidget *part : {static_cast<QWidget *>(c.label), static_cast<QWidget *>(c.offLabel),
+                        static_cast<QWidget *>(c.onLabel), w})
+    if (part && d.hidden) part->hide();
+}
+
+// Fills a control's items and value from the definition.
+void InitControl(Control &c) {
+  const uir::Control &d = *c.def;
+  c.value = d.designValue;
+  c.text = d.designText ? d.designText : "";
+  c.labelText = d.label ? d.label : "";
+  c.shown = -1;
+  for (int i = 0; i < d.itemCount; ++i) c.items.push_back({d.items[i].text, d.items[i].value, false});
+  if (d.itemCount > 0) {
+    c.shown = d.designItem;
+    c.value = d.items[d.designItem].value;
+  }
+}
+
+void FillItems(Control &c) {
+  if (auto *box = qobject_cast<QComboBox *>(c.widget)) {
+    QSignalBlocker block(box);
+    for (const Item &it : c.items) box->addItem(FromCp1251(it.text));
+  }
+}
+
+// Decorations lie behind everything else, the larger ones behind the smaller.
+void StackDecorations(Panel &p) {
+  std::vector<Control *> decorations;
+  for (Control &c : p.controls)
+    if (c.def->kind == uir::Kind::Decoration) decorations.push_back(&c);
+  std::sort(decorations.begin(), decorations.end(), [](Control *a, Control *b) {
+    return a->def->width * a->def->height < b->def->width * b->def->height;
+  });
+  for (Control *c : decorations) c->widget->lower();
+}
+
+MenuBar *BuildMenuBar(Panel &p) {
+  auto *mb = new MenuBar{++lastHandle, p.handle, p.window->menuBar(), {}, {}};
+  const int barHandle = mb->handle;
+  for (int i = 0; i < uir::menuEntryCount; ++i) {
+    const uir::MenuEntry &e = uir::menuBar[i];
+    QString text = e.text ? DisplayText(e.text) : QString();
+    QMenu *holder = e.parent ? mb->menus[e.parent] : nullptr;
+    switch (e.kind) {
+      case uir::MenuKind::Menu:
+        mb->menus[e.id] = mb->bar->addMenu(text);
+        mb->actions[e.id] = mb->menus[e.id]->menuAction();
+        break;
+      case uir::MenuKind::Separator:
+        mb->actions[e.id] = holder->addSeparator();
+        break;
+      case uir::MenuKind::Submenu:
+        break;  // made with the item that opens it
+      case uir::MenuKind::Item: {
+        const bool opensSubmenu = i + 1 < uir::menuEntryCount &&
+                                  uir::menuBar[i + 1].kind == uir::MenuKind::Submenu &&
+                                  uir::menuBar[i + 1].parent == e.id;
+        if (opensSubmenu) {
+          QMenu *sub = holder->addMenu(text);
+          mb->menus[uir::menuBar[i + 1].id] = sub;
+          mb->actions[e.id] = sub->menuAction();
+          break;
+        }
+        QAction *a = holder->addAction(text);
+        if (e.shortcut) {
+          a->setShortcut(QKeySequence(QString::fromLatin1(e.shortcut)));
+          a->setShortcutContext(Qt::WindowShortcut);
+        }
+        if (e.checkedAtLoad >= 0) {
+          a->setCheckable(true);
+          a->setChecked(e.checkedAtLoad == 1);
+        }
+        const int item = e.id;
+        QObject::connect(a, &QAction::triggered, a, [barHandle, item, a](bool checked) {
+          // Check marks are the program's to set: undo the toggle Qt made.
+          if (a->isCheckable()) {
+            QSignalBlocker block(a);
+            a->setChecked(!checked);
+          }
+          FireMenu(barHandle, item);
+        });
+        mb->actions[e.id] = a;
+        break;
+      }
+    }
+  }
+  menuBars[mb->handle] = mb;
+  return mb;
+}
+
+}  // namespace
+
+Panel *FindPanel(int handle) {
+  auto it = panels.find(handle);
+  return it == panels.end() ? nullptr : it->second;
+}
+
+Control *FindControl(int panel, int control) {
+  Panel *p = FindPanel(panel);
+  if (!p || control < 2 || control - 2 >= int(p->controls.size())) return nullptr;
+  return &p->controls[control - 2];
+}
+
+MenuBar *FindMenuBar(int handle) {
+  auto it = menuBars.find(handle);
+  return it == menuBars.end() ? nullptr : it->second;
+}
+
+void FireControl(int panel, int control, int event, int eventData1, int eventData2) {
+  Control *c = FindControl(panel, control);
+  if (c && c->def->callback) c->def->callback(panel, control, event, nullptr, eventData1, eventData2);
+}
+
+void FireMenu(int menuBar, int menuItem) {
+  MenuBar *mb = FindMenuBar(menuBar);
+  if (!mb) return;
+  for (int i = 0; i < uir::menuEntryCount; ++i)
+    if (uir::menuBar[i].id == menuItem && uir::menuBar[i].callback)
+      uir::menuBar[i].callback(menuBar, menuItem, nullptr, mb->panel);
+}
+
+QString DisplayText(const std::string &text) {
+  QString shown = FromCp1251(text);
+  shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+  shown.replace(QLatin1String("__"), QLatin1String("&"));
+  return shown;
+}
+
+}  // namespace tk
+
+using namespace tk;
+
+int LoadPanel(int parent, const char *file, int resourceId) {
+  if (parent != 0 || !file || std::strcmp(file, uir::fileName) != 0) return UIE_NO_SUCH_RESOURCE;
+  const uir::Panel *def = uir::FindPanel(resourceId);
+  if (!def) return UIE_NO_SUCH_RESOURCE;
+  auto *p = new Panel{++lastHandle, def, nullptr, nullptr, {}, nullptr};
+  auto *window = new Window(p->handle, def->closeControl);
+  p->window = window;
+  window->setWindowTitle(FromCp1251(def->title));
+  p->content = new QWidget(window);
+  QPalette pal = p->content->palette();
+  pal.setColor(QPalette::Window, Rgb(def->background));
+  window->setPalette(pal);
+  p->content->setAutoFillBackground(true);
+  p->content->setFixedSize(def->width, def->height);
+  window->setCentralWidget(p->content);
+  p->controls.resize(def->controlCount);
+  panels[p->handle] = p;
+  for (int i = 0; i < def->controlCount; ++i) {
+    Control &c = p->controls[i];
+    c = Control{&def->controls[i], nullptr, nullptr, nullptr, nullptr, 0, {}, {}, {}, -1};
+    InitControl(c);
+    BuildControl(*p, c);
+    FillItems(c);
+    ShowControl(c);
+  }
+  StackDecorations(*p);
+  if (def->hasMenuBar) p->menuBar = BuildMenuBar(*p);
+  window->adjustSize();
+  window->setFixedSize(window->sizeHint());
+  window->move(def->screenX, def->screenY);
+  return p->handle;
+}
+
+int DisplayPanel(int panel) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  p->window->show();
+  p->window->raise();
+  p->window->activateWindow();
+  return 0;
+}
+
+int HidePanel(int panel) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  p->window->hide();
+  return 0;
+}
+
+int SetActivePanel(int panel) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  p->window->raise();
+  p->window->activateWindow();
+  return 0;
+}
+
+int DiscardPanel(int panel) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  if (p->menuBar) {
+    menuBars.erase(p->menuBar->handle);
+    delete p->menuBar;
+  }
+  panels.erase(panel);
+  delete p->window;
+  delete p;
+  return 0;
+}
+
+int GetPanelMenuBar(int panel) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  return p->menuBar ? p->menuBar->handle : 0;
+}
+
+int GetPanelAttribute(int panel, int attribute, int *value) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  if (attribute != ATTR_VISIBLE || !value) return UIE_BAD_ARGUMENT;
+  *value = p->window->isVisible() ? 1 : 0;
+  return 0;
+}
+
+int SetPanelAttribute(int panel, int attribute, const char *text) {
+  Panel *p = FindPanel(panel);
+  if (!p) return UIE_NO_SUCH_PANEL;
+  if (attribute != ATTR_TITLE || !text) return UIE_BAD_ARGUMENT;
+  QString title = FromCp1251(text);
+  if (title != p->window->windowTitle()) p->window->setWindowTitle(title);
+  return 0;
+}
+
+int SetMenuBarAttribute(int menuBar, int menuItem, int attribute, int value) {
+  MenuBar *mb = FindMenuBar(menuBar);
+  if (!mb) return UIE_NO_SUCH_PANEL;
+  auto it = mb->actions.find(menuItem);
+  if (it == mb->actions.end()) return UIE_NO_SUCH_CONTROL;
+  if (attribute != ATTR_CHECKED) return UIE_BAD_ARGUMENT;
+  QSignalBlocker block(it->second);
+  it->second->setCheckable(true);
+  it->second->setChecked(value != 0);
+  return 0;
+}
+
+int GetMenuBarAttribute(int menuBar, int menuItem, int attribute, int *value) {
+  MenuBar *mb = FindMenuBar(menuBar);
+  if (!mb) return UIE_NO_SUCH_PANEL;
+  auto it = mb->actions.find(menuItem);
+  if (it == mb->actions.end()) return UIE_NO_SUCH_CONTROL;
+  if (attribute != ATTR_CHECKED || !value) return UIE_BAD_ARGUMENT;
+  *value = it->second->isChecked() ? 1 : 0;
+  return 0;
+}

@@ -1,0 +1,121 @@
+// Drawing and input of the toolkit's own widgets.
+#include "ui/qt/widgets.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace tk {
+
+Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
+    : QFrame(parent), background_(background), align_(align) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+  setAttribute(Qt::WA_OpaquePaintEvent, background_.isValid());
+}
+
+void Field::setText(const QString &text) {
+  if (text == text_) return;
+  text_ = text;
+  update();
+}
+
+void Field::paintEvent(QPaintEvent *e) {
+  QPainter p(this);
+  QRect inner = contentsRect();
+  if (background_.isValid()) p.fillRect(rect(), background_);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(inner.adjusted(2, 0, -2, 0), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine,
+             text_);
+  p.end();
+  QFrame::paintEvent(e);
+}
+
+Switch::Switch(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void Switch::setOn(bool on) {
+  if (on == on_) return;
+  on_ = on;
+  update();
+}
+
+void Switch::operate() {
+  setOn(!on_);
+  if (onOperated) onOperated();
+}
+
+void Switch::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  QRect r = rect().adjusted(0, 0, -1, -1);
+  p.setPen(QColor(0x40, 0x40, 0x40));
+  p.setBrush(QColor(0x80, 0x80, 0x80));
+  p.drawRect(r);
+  int half = r.width() / 2;
+  QRect knob = on_ ? QRect(r.left() + half, r.top(), r.width() - half, r.height())
+                   : QRect(r.left(), r.top(), half, r.height());
+  p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+  p.drawRect(knob);
+}
+
+void Switch::mousePressEvent(QMouseEvent *) { operate(); }
+
+void Switch::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Space)
+    operate();
+  else
+    QWidget::keyPressEvent(e);
+}
+
+Lamp::Lamp(QWidget *parent, QColor on, QColor off) : QWidget(parent), onColor_(on), offColor_(off) {}
+
+void Lamp::setOn(bool on) {
+  if (on == on_) return;
+  on_ = on;
+  update();
+}
+
+void Lamp::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(0x30, 0x30, 0x30));
+  p.setBrush(on_ ? onColor_ : offColor_);
+  p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+Decoration::Decoration(QWidget *parent, QColor fill) : QWidget(parent), fill_(fill) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Decoration::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  QRect r = rect().adjusted(0, 0, -1, -1);
+  if (fill_.isValid()) {
+    p.fillRect(rect(), fill_);
+    return;
+  }
+  // A raised bevel: light upper-left, dark lower-right.
+  p.setPen(QColor(0xFF, 0xFF, 0xFF));
+  p.drawLine(r.topLeft(), r.topRight());
+  p.drawLine(r.topLeft(), r.bottomLeft());
+  p.setPen(QColor(0x80, 0x80, 0x80));
+  p.drawLine(r.bottomLeft(), r.bottomRight());
+  p.drawLine(r.topRight(), r.bottomRight());
+}
+
+bool Button::event(QEvent *e) {
+  if (e->type() == QEvent::Shortcut) {
+    if (isEnabled()) click();
+    return true;
+  }
+  return QPushButton::event(e);
+}
+
+void CheckList::keyPressEvent(QKeyEvent *e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && onEnter) {
+    onEnter();
+    return;
+  }
+  QListWidget::keyPressEvent(e);
+}
+
+}  // namespace tk

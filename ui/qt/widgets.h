@@ -1,0 +1,92 @@
+// The widgets of the control kinds that Qt lacks or that must draw cheaply: value field,
+// binary switch, LED, decoration, picture, and the button and list that report operator
+// actions at once.
+#pragma once
+#include <QColor>
+#include <QFrame>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+
+namespace tk {
+
+// A read-only one-line field; repaints only when its text changes.
+class Field : public QFrame {
+ public:
+  Field(QWidget *parent, QColor background, Qt::Alignment align);
+  void setText(const QString &text);
+  const QString &text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+
+ private:
+  QString text_;
+  QColor background_;
+  Qt::Alignment align_;
+};
+
+// Two-position switch; the operator flips it with a click or the space key.
+class Switch : public QWidget {
+ public:
+  explicit Switch(QWidget *parent);
+  void setOn(bool on);
+  bool isOn() const { return on_; }
+  void operate();  // as the operator's click: flip and report
+  std::function<void()> onOperated;
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+  void mousePressEvent(QMouseEvent *) override;
+  void keyPressEvent(QKeyEvent *) override;
+
+ private:
+  bool on_ = false;
+};
+
+class Lamp : public QWidget {
+ public:
+  Lamp(QWidget *parent, QColor on, QColor off);
+  void setOn(bool on);
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+
+ private:
+  bool on_ = false;
+  QColor onColor_, offColor_;
+};
+
+// A frame, or a filled box when it has a colour.
+class Decoration : public QWidget {
+ public:
+  Decoration(QWidget *parent, QColor fill);
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+
+ private:
+  QColor fill_;
+};
+
+// A push button whose shortcut or access key presses it at once, like a click.
+class Button : public QPushButton {
+ public:
+  explicit Button(QWidget *parent) : QPushButton(parent) {}
+
+ protected:
+  bool event(QEvent *e) override;
+};
+
+// A list whose Enter key is reported.
+class CheckList : public QListWidget {
+ public:
+  explicit CheckList(QWidget *parent) : QListWidget(parent) {}
+  std::function<void()> onEnter;
+
+ protected:
+  void keyPressEvent(QKeyEvent *e) override;
+};
+
+}  // namespace tk
