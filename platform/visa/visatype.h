@@ -16,6 +16,8 @@ typedef ViObject ViSession;
 typedef ViObject ViFindList;
 typedef ViUInt32 ViAttr;
 typedef ViUInt32 ViAccessMode;
+typedef ViUInt32 ViEventType;
+typedef ViUInt16 ViEventMech;
 typedef ViChar *ViString;
 typedef const ViChar *ViConstString;
 typedef ViString ViRsrc;

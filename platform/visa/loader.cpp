@@ -1,0 +1,178 @@
+// Forwards the VISA functions to the library picked at the first call: DMM_VISA_LIBRARY,
+// else the bundled simulator when DMM_STATION is set, else a system VISA library under
+// its usual names, else the bundled simulator with its built-in station.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/visa/visa.h"
+
+namespace {
+
+// Every forwarded function: name, parameter list, argument list.
+#define VISA_FUNCTIONS(X)                                                                        \
+  X(viOpenDefaultRM, (ViSession * rm), (rm))                                                     \
+  X(viFindRsrc, (ViSession rm, ViConstString expr, ViFindList * list, ViUInt32 * count, ViChar desc[]), \
+    (rm, expr, list, count, desc))                                                               \
+  X(viFindNext, (ViFindList list, ViChar desc[]), (list, desc))                                  \
+  X(viParseRsrc, (ViSession rm, ViConstRsrc name, ViUInt16 * intfType, ViUInt16 * intfNum),     \
+    (rm, name, intfType, intfNum))                                                               \
+  X(viParseRsrcEx,                                                                               \
+    (ViSession rm, ViConstRsrc name, ViUInt16 * intfType, ViUInt16 * intfNum, ViChar rsrcClass[], \
+     ViChar expandedName[], ViChar aliasIfExists[]),                                             \
+    (rm, name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists))                       \
+  X(viOpen, (ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession * vi), \
+    (rm, name, mode, timeout, vi))                                                               \
+  X(viClose, (ViObject vi), (vi))                                                                \
+  X(viGetAttribute, (ViObject vi, ViAttr attr, void *value), (vi, attr, value))                  \
+  X(viSetAttribute, (ViObject vi, ViAttr attr, ViAttrState value), (vi, attr, value))            \
+  X(viRead, (ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 * retCount), (vi, buf, count, retCount)) \
+  X(viWrite, (ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 * retCount),                \
+    (vi, buf, count, retCount))                                                                  \
+  X(viClear, (ViSession vi), (vi))                                                               \
+  X(viStatusDesc, (ViObject vi, ViStatus status, ViChar desc[]), (vi, status, desc))                \
+  X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))        \
+  X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
+
+struct Table {
+#define X(name, params, args) ViStatus(*name) params;
+  VISA_FUNCTIONS(X)
+#undef X
+};
+
+Table table;          // the chosen library's functions; all null when none could be loaded
+std::once_flag chosen;
+
+// The usual places of a system VISA library on Linux, in the order they are tried.
+const char *const kSystemLibraries[] = {"libvisa.so", "libvisa.so.7", "libiovisa.so", "librsvisa.so",
+                                        "/usr/local/vxipnp/linux/bin/libvisa.so"};
+
+// Its own symbols stay inside the loaded library; the sanitizers' run-time cannot
+// coexist with a deep-bound library, so sanitized builds bind normally.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#else
+constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
+#endif
+
+std::string bundled_simulator() {
+  Dl_info info{};
+  std::string dir;
+  if (dladdr((void *)&bundled_simulator, &info) != 0 && info.dli_fname != nullptr) {
+    dir = info.dli_fname;
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+  }
+  return dir + "libvisasim.so";
+}
+
+// Binds every function of handle; false (with the missing name in *missing) if one lacks.
+bool bind(void *handle, Table *t, std::string *missing) {
+#define X(name, params, args)                                                  \
+  t->name = reinterpret_cast<ViStatus(*) params>(dlsym(handle, #name));        \
+  if (t->name == nullptr) {                                                    \
+    *missing = #name;                                                          \
+    return false;                                                              \
+  }
+  VISA_FUNCTIONS(X)
+#undef X
+  return true;
+}
+
+// Loads a named library; on failure says why in one line on stderr.
+bool load(const std::string &path) {
+  void *handle = dlopen(path.c_str(), kOpenFlags);
+  if (handle == nullptr) {
+    const char *why = dlerror();
+    std::fprintf(stderr, "visaload: cannot load the VISA library %s: %s\n", path.c_str(),
+                 why ? why : "unknown reason");
+    return false;
+  }
+  Table t{};
+  std::string missing;
+  if (!bind(handle, &t, &missing)) {
+    std::fprintf(stderr, "visaload: the VISA library %s lacks %s: %s\n", path.c_str(), missing.c_str(),
+                 dlerror() ?: "not found");
+    dlclose(handle);
+    return false;
+  }
+  table = t;
+  return true;
+}
+
+void choose() {
+  const char *named = std::getenv("DMM_VISA_LIBRARY");
+  if (named != nullptr && *named != '\0') {
+    load(named);
+    return;
+  }
+  const char *station = std::getenv("DMM_STATION");
+  if (station == nullptr || *station == '\0') {
+    for (const char *name : kSystemLibraries) {
+      void *handle = dlopen(name, kOpenFlags);
+      if (handle == nullptr) continue;
+      Table t{};
+      std::string missing;
+      if (bind(handle, &t, &missing)) {
+        table = t;
+        return;
+      }
+      dlclose(handle);
+    }
+  }
+  load(bundled_simulator());
+}
+
+bool ready() {
+  std::call_once(chosen, choose);
+  return table.viOpenDefaultRM != nullptr;
+}
+
+}  // namespace
+
+VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
+  if (!ready()) {
+    if (rm) *rm = VI_NULL;
+    return VI_ERROR_LIBRARY_NFOUND;
+  }
+  return table.viOpenDefaultRM(rm);
+}
+
+VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
+  if (!ready()) {
+    if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "No VISA library could be loaded.");
+    return VI_ERROR_LIBRARY_NFOUND;
+  }
+  return table.viStatusDesc(vi, status, desc);
+}
+
+// The other functions need a session, and without a library there is none.
+#define X(name, params, args)                       \
+  VISA_API ViStatus name params {                   \
+    if (!ready()) return VI_ERROR_INV_OBJECT;       \
+    return table.name args;                         \
+  }
+X(viFindRsrc, (ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count, ViChar desc[]),
+  (rm, expr, list, count, desc))
+X(viFindNext, (ViFindList list, ViChar desc[]), (list, desc))
+X(viParseRsrc, (ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum),
+  (rm, name, intfType, intfNum))
+X(viParseRsrcEx,
+  (ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum, ViChar rsrcClass[],
+   ViChar expandedName[], ViChar aliasIfExists[]),
+  (rm, name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists))
+X(viOpen, (ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi),
+  (rm, name, mode, timeout, vi))
+X(viClose, (ViObject vi), (vi))
+X(viGetAttribute, (ViObject vi, ViAttr attr, void *value), (vi, attr, value))
+X(viSetAttribute, (ViObject vi, ViAttr attr, ViAttrState value), (vi, attr, value))
+X(viRead, (ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount), (vi, buf, count, retCount))
+X(viWrite, (ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount), (vi, buf, count, retCount))
+X(viClear, (ViSession vi), (vi))
+X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
+X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
+#undef X

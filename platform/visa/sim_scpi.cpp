@@ -1,0 +1,551 @@
+// The simulated multimeter: SCPI headers in short and long forms, matched against one
+// command table; parameters, the error queue, ranges and readings.
+#include "platform/visa/sim_scpi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// ---- Range tables of the instrument itself, and the names it reports functions by.
+const double kVoltRanges[] = {0.1, 1, 10, 100, 300};
+const double kCurrRanges[] = {0.01, 0.1, 1, 3};
+const double kOhmRanges[] = {1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+struct FunctionInfo {
+  const char *name;  // as CONFigure? and FUNCtion? report it
+  const char *pattern;  // as FUNCtion "..." accepts it
+  const double *ranges;
+  int count;
+};
+const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
+    {"VOLT", "VOLTage[:DC]", kVoltRanges, 5},
+    {"VOLT:AC", "VOLTage:AC", kVoltRanges, 5},
+    {"CURR", "CURRent[:DC]", kCurrRanges, 4},
+    {"RES", "RESistance", kOhmRanges, 7},
+    {"FRES", "FRESistance", kOhmRanges, 7},
+};
+constexpr double kOverRange = 1.2;   // readings up to 120 % of the range
+constexpr double kResolution = 3e-7;  // of the range, 6.5 digits
+
+// ---- Headers: a pattern such as "[SENSe:]VOLTage[:DC]:RANGe" becomes nodes.
+constexpr int kMaxNodes = 8;
+struct Node {
+  char shortf[16];
+  char longf[16];
+  bool optional;
+};
+struct Pattern {
+  Node nodes[kMaxNodes];
+  int count;
+};
+
+Pattern compile_pattern(const char *text) {
+  Pattern p{};
+  bool optional = false;
+  char token[16];
+  int len = 0;
+  auto flush = [&]() {
+    if (len == 0) return;
+    Node &n = p.nodes[p.count++];
+    int s = 0;
+    while (s < len && !std::islower((unsigned char)token[s])) ++s;
+    for (int i = 0; i < len; ++i) n.longf[i] = (char)std::toupper((unsigned char)token[i]);
+    n.longf[len] = '\0';
+    std::memcpy(n.shortf, n.longf, s);
+    n.shortf[s] = '\0';
+    n.optional = optional;
+    len = 0;
+  };
+  for (const char *c = text;; ++c) {
+    if (*c == '\0') {
+      flush();
+      break;
+    }
+    if (*c == ':' || *c == '[' || *c == ']') {
+      flush();
+      if (*c == '[') optional = true;
+      if (*c == ']') optional = false;
+    } else {
+      token[len++] = *c;
+    }
+  }
+  return p;
+}
+
+bool iequal(std::string_view a, const char *b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper((unsigned char)a[i]) != (unsigned char)b[i]) return false;
+  return true;
+}
+
+bool match_nodes(const Node *p, int np, const std::string_view *in, int ni) {
+  if (np == 0) return ni == 0;
+  if (ni > 0 && (iequal(in[0], p->shortf) || iequal(in[0], p->longf)) &&
+      match_nodes(p + 1, np - 1, in + 1, ni - 1))
+    return true;
+  return p->optional && match_nodes(p + 1, np - 1, in, ni);
+}
+
+// Splits a header into nodes; false for an empty node or too many.
+bool split_header(std::string_view h, std::string_view *nodes, int *count, bool *query) {
+  *query = !h.empty() && h.back() == '?';
+  if (*query) h.remove_suffix(1);
+  if (!h.empty() && h.front() == ':') h.remove_prefix(1);
+  *count = 0;
+  if (h.empty()) return false;
+  for (;;) {
+    size_t c = h.find(':');
+    std::string_view node = h.substr(0, c);
+    if (node.empty() || *count == kMaxNodes) return false;
+    nodes[(*count)++] = node;
+    if (c == std::string_view::npos) return true;
+    h.remove_prefix(c + 1);
+  }
+}
+
+// ---- Errors of the instrument's queue.
+struct ErrorText {
+  int code;
+  const char *text;
+};
+const ErrorText kErrors[] = {
+    {-102, "Syntax error"},      {-108, "Parameter not allowed"}, {-109, "Missing parameter"},
+    {-113, "Undefined header"},  {-222, "Data out of range"},     {-224, "Illegal parameter value"},
+    {-350, "Queue overflow"},
+};
+
+void push_text(SimDmm *d, const char *text) {
+  if (d->error_count == SIM_ERROR_QUEUE) return;
+  int slot = (d->error_head + d->error_count) % SIM_ERROR_QUEUE;
+  if (d->error_count == SIM_ERROR_QUEUE - 1) text = "-350,\"Queue overflow\"";
+  std::snprintf(d->errors[slot], SIM_ERROR_TEXT, "%s", text);
+  ++d->error_count;
+}
+
+void push_error(SimDmm *d, int code) {
+  char text[SIM_ERROR_TEXT] = "-100,\"Command error\"";
+  for (const ErrorText &e : kErrors)
+    if (e.code == code) std::snprintf(text, sizeof text, "%+d,\"%s\"", code, e.text);
+  push_text(d, text);
+}
+
+// ---- Responses.
+void out(SimDmm *d, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void out(SimDmm *d, const char *fmt, ...) {
+  size_t room = SIM_OUTPUT - d->output_len;
+  if (room < 2) return;
+  va_list ap;
+  va_start(ap, fmt);
+  int n = std::vsnprintf(d->output + d->output_len, room - 1, fmt, ap);
+  va_end(ap);
+  if (n > 0) d->output_len += std::min((size_t)n, room - 2);
+}
+
+// ---- Parameters.
+constexpr int kMaxParams = 4;
+struct Params {
+  std::string_view v[kMaxParams];
+  int count;
+};
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace((unsigned char)s.front())) s.remove_prefix(1);
+  while (!s.empty() && std::isspace((unsigned char)s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool parse_number(std::string_view s, double *v) {
+  char buf[64];
+  if (s.empty() || s.size() >= sizeof buf) return false;
+  std::memcpy(buf, s.data(), s.size());
+  buf[s.size()] = '\0';
+  char *end;
+  *v = std::strtod(buf, &end);
+  return *end == '\0' && std::isfinite(*v);
+}
+
+// ON|OFF|1|0; -1 when it is none of them.
+int parse_bool(std::string_view s) {
+  if (iequal(s, "ON") || s == "1") return 1;
+  if (iequal(s, "OFF") || s == "0") return 0;
+  return -1;
+}
+
+bool is_keyword(std::string_view s, const char *shortf, const char *longf) {
+  return iequal(s, shortf) || iequal(s, longf);
+}
+
+// Smallest range that holds |signal| within the over-range; the largest otherwise.
+int auto_range(SimFunction f, double signal) {
+  const FunctionInfo &fi = kFunctions[f];
+  for (int i = 0; i < fi.count; ++i)
+    if (std::fabs(signal) <= kOverRange * fi.ranges[i]) return i;
+  return fi.count - 1;
+}
+
+int effective_range(const SimDmm *d, SimFunction f) {
+  return d->autorange[f] ? auto_range(f, d->config->signal[f]) : d->range[f];
+}
+
+// A range parameter: MIN, MAX or a value; -1 with the error pushed when it is neither.
+int parse_range(SimDmm *d, SimFunction f, std::string_view s) {
+  const FunctionInfo &fi = kFunctions[f];
+  if (is_keyword(s, "MIN", "MINIMUM")) return 0;
+  if (is_keyword(s, "MAX", "MAXIMUM")) return fi.count - 1;
+  double v;
+  if (!parse_number(s, &v)) {
+    push_error(d, -224);
+    return -1;
+  }
+  v = std::fabs(v);
+  if (v > kOverRange * fi.ranges[fi.count - 1]) {
+    push_error(d, -222);
+    return -1;
+  }
+  for (int i = 0; i < fi.count; ++i)
+    if (fi.ranges[i] >= v) return i;
+  return fi.count - 1;
+}
+
+double gauss(SimDmm *d) {
+  auto next = [d]() {
+    d->rng ^= d->rng >> 12;
+    d->rng ^= d->rng << 25;
+    d->rng ^= d->rng >> 27;
+    return ((d->rng * 2685821657736338717ULL) >> 11) * (1.0 / 9007199254740992.0);
+  };
+  double u1 = next(), u2 = next();
+  if (u1 < 1e-300) u1 = 1e-300;
+  return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+}
+
+void reset(SimDmm *d) {
+  d->function = d->config->reset_function;
+  for (int f = 0; f < SIM_FUNCTIONS; ++f) {
+    d->autorange[f] = true;
+    d->range[f] = auto_range((SimFunction)f, d->config->signal[f]);
+  }
+  d->autozero = true;
+  d->autoimp = false;
+}
+
+// ---- Command handlers: (instrument, function of the row, parameters).
+typedef void (*Handler)(SimDmm *, int, const Params &);
+
+void h_idn(SimDmm *d, int, const Params &) { out(d, "%s", d->config->identity.c_str()); }
+void h_rst(SimDmm *d, int, const Params &) { reset(d); }
+void h_cls(SimDmm *d, int, const Params &) { d->error_count = 0; }
+void h_tst(SimDmm *d, int, const Params &) { out(d, "%+d", d->config->self_test_code); }
+void h_nop(SimDmm *, int, const Params &) {}
+void h_opc(SimDmm *d, int, const Params &) { out(d, "1"); }
+void h_version(SimDmm *d, int, const Params &) { out(d, "1994.0"); }
+
+void h_error(SimDmm *d, int, const Params &) {
+  if (d->error_count == 0) {
+    out(d, "+0,\"No error\"");
+    return;
+  }
+  out(d, "%s", d->errors[d->error_head]);
+  d->error_head = (d->error_head + 1) % SIM_ERROR_QUEUE;
+  --d->error_count;
+}
+
+void h_conf(SimDmm *d, int f, const Params &p) {
+  SimFunction fn = (SimFunction)f;
+  if (p.count > 2) return push_error(d, -108);
+  bool autorange = true;
+  int range = 0;
+  if (p.count >= 1 && !is_keyword(p.v[0], "AUTO", "AUTO") && !is_keyword(p.v[0], "DEF", "DEFAULT")) {
+    range = parse_range(d, fn, p.v[0]);
+    if (range < 0) return;
+    autorange = false;
+  }
+  double resolution;
+  if (p.count == 2 && !is_keyword(p.v[1], "MIN", "MINIMUM") && !is_keyword(p.v[1], "MAX", "MAXIMUM") &&
+      !is_keyword(p.v[1], "DEF", "DEFAULT") && !parse_number(p.v[1], &resolution))
+    return push_error(d, -224);
+  d->function = fn;
+  d->autorange[fn] = autorange;
+  d->range[fn] = autorange ? auto_range(fn, d->config->signal[fn]) : range;
+}
+
+void h_conf_q(SimDmm *d, int, const Params &) {
+  double r = kFunctions[d->function].ranges[effective_range(d, d->function)];
+  out(d, "\"%s %+.6E,%+.6E\"", kFunctions[d->function].name, r, r * kResolution);
+}
+
+Pattern function_patterns[SIM_FUNCTIONS];
+
+void h_func(SimDmm *d, int, const Params &p) {
+  if (p.count == 0) return push_error(d, -109);
+  if (p.count > 1) return push_error(d, -108);
+  std::string_view s = p.v[0];
+  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+    s = s.substr(1, s.size() - 2);
+  SimFunction f;
+  if (!sim_function_by_name(s, &f)) return push_error(d, -224);
+  d->function = f;
+}
+
+void h_func_q(SimDmm *d, int, const Params &) { out(d, "\"%s\"", kFunctions[d->function].name); }
+
+void h_range(SimDmm *d, int f, const Params &p) {
+  if (p.count == 0) return push_error(d, -109);
+  if (p.count > 1) return push_error(d, -108);
+  int range = parse_range(d, (SimFunction)f, p.v[0]);
+  if (range < 0) return;
+  d->range[f] = range;
+  d->autorange[f] = false;
+}
+
+void h_range_q(SimDmm *d, int f, const Params &) {
+  out(d, "%+.6E", kFunctions[f].ranges[effective_range(d, (SimFunction)f)]);
+}
+
+// Shared by the three ON|OFF settings; the row's argument says which.
+enum { SET_AUTORANGE_BASE = 0, SET_AUTOZERO = SIM_FUNCTIONS, SET_AUTOIMP };
+bool *setting(SimDmm *d, int which) {
+  if (which == SET_AUTOZERO) return &d->autozero;
+  if (which == SET_AUTOIMP) return &d->autoimp;
+  return &d->autorange[which];
+}
+
+void h_bool(SimDmm *d, int which, const Params &p) {
+  if (p.count == 0) return push_error(d, -109);
+  if (p.count > 1) return push_error(d, -108);
+  int v = parse_bool(p.v[0]);
+  if (v < 0) return push_error(d, -224);
+  if (which < SIM_FUNCTIONS && v == 0 && d->autorange[which])
+    d->range[which] = effective_range(d, (SimFunction)which);  // keeps the range it had
+  *setting(d, which) = v != 0;
+}
+
+void h_bool_q(SimDmm *d, int which, const Params &) { out(d, "%d", *setting(d, which) ? 1 : 0); }
+
+void h_read(SimDmm *d, int, const Params &) {
+  SimFunction f = d->function;
+  double range = kFunctions[f].ranges[effective_range(d, f)];
+  double v = d->config->signal[f];
+  if (d->config->noise > 0) v += d->config->noise * gauss(d);
+  if (std::fabs(v) > kOverRange * range) v = 9.9e37;
+  out(d, "%+.8E", v);
+  d->output_delay += d->config->reading_time;
+}
+
+// ---- The command table. Columns: header pattern; handler of the command form (nullptr:
+// query only); handler of the query form (nullptr: no query); argument for both.
+struct Command {
+  const char *pattern;
+  Handler set, query;
+  int arg;
+};
+const Command kCommands[] = {
+    {"*IDN", nullptr, h_idn, 0},
+    {"*RST", h_rst, nullptr, 0},
+    {"*CLS", h_cls, nullptr, 0},
+    {"*TST", nullptr, h_tst, 0},
+    {"*OPC", h_nop, h_opc, 0},
+    {"SYSTem:ERRor[:NEXT]", nullptr, h_error, 0},
+    {"SYSTem:VERSion", nullptr, h_version, 0},
+    {"CONFigure:VOLTage[:DC]", h_conf, nullptr, SIM_VOLT},
+    {"CONFigure:VOLTage:AC", h_conf, nullptr, SIM_VOLT_AC},
+    {"CONFigure:CURRent[:DC]", h_conf, nullptr, SIM_CURR},
+    {"CONFigure:RESistance", h_conf, nullptr, SIM_RES},
+    {"CONFigure:FRESistance", h_conf, nullptr, SIM_FRES},
+    {"CONFigure", nullptr, h_conf_q, 0},
+    {"[SENSe:]FUNCtion[:ON]", h_func, h_func_q, 0},
+    {"[SENSe:]VOLTage[:DC]:RANGe", h_range, h_range_q, SIM_VOLT},
+    {"[SENSe:]VOLTage:AC:RANGe", h_range, h_range_q, SIM_VOLT_AC},
+    {"[SENSe:]CURRent[:DC]:RANGe", h_range, h_range_q, SIM_CURR},
+    {"[SENSe:]RESistance:RANGe", h_range, h_range_q, SIM_RES},
+    {"[SENSe:]FRESistance:RANGe", h_range, h_range_q, SIM_FRES},
+    {"[SENSe:]VOLTage[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT},
+    {"[SENSe:]VOLTage:AC:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT_AC},
+    {"[SENSe:]CURRent[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_CURR},
+    {"[SENSe:]RESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_RES},
+    {"[SENSe:]FRESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_FRES},
+    {"CALibration:ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO},
+    {"[SENSe:]ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO},
+    {"INPut:IMPedance:AUTO", h_bool, h_bool_q, SET_AUTOIMP},
+    {"READ", nullptr, h_read, 0},
+};
+constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+struct Compiled {
+  Pattern rows[kCommandCount];
+  Compiled() {
+    for (int i = 0; i < kCommandCount; ++i) rows[i] = compile_pattern(kCommands[i].pattern);
+    for (int f = 0; f < SIM_FUNCTIONS; ++f) function_patterns[f] = compile_pattern(kFunctions[f].pattern);
+  }
+};
+const Compiled &compiled() {
+  static const Compiled c;
+  return c;
+}
+
+// The row of a split header that has the form asked for; -1 when there is none.
+int find_row(const std::string_view *nodes, int n, bool query) {
+  const Compiled &c = compiled();
+  for (int i = 0; i < kCommandCount; ++i)
+    if ((query ? kCommands[i].query : kCommands[i].set) != nullptr &&
+        match_nodes(c.rows[i].nodes, c.rows[i].count, nodes, n))
+      return i;
+  return -1;
+}
+
+// The fault of the instrument that this call of the command triggers, if any.
+const SimCommandFault *fault_for(SimDmm *d, int row, bool query) {
+  const SimCommandFault *hit = nullptr;
+  const auto &faults = d->config->faults;
+  for (size_t i = 0; i < faults.size() && i < 16; ++i) {
+    const SimCommandFault &f = faults[i];
+    if (f.command != row || f.query != query) continue;
+    int calls = ++d->fault_calls[i];
+    if (hit == nullptr && (calls == f.from || (f.forever && calls > f.from))) hit = &f;
+  }
+  return hit;
+}
+
+// Runs one command; sets *swallowed when a query goes unanswered.
+void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
+  cmd = trim(cmd);
+  if (cmd.empty()) return;
+  size_t sp = 0;
+  while (sp < cmd.size() && !std::isspace((unsigned char)cmd[sp])) ++sp;
+  std::string_view header = cmd.substr(0, sp);
+  std::string_view rest = trim(cmd.substr(sp));
+  std::string_view nodes[kMaxNodes];
+  int n;
+  bool query;
+  bool split = split_header(header, nodes, &n, &query);
+  if (d->mute) {
+    if (query) *swallowed = true;
+    return;
+  }
+  int row = split ? find_row(nodes, n, query) : -1;
+  if (row < 0) return push_error(d, -113);
+  if (const SimCommandFault *f = fault_for(d, row, query)) {
+    if (f->kind == SIM_FAULT_ERROR) return push_text(d, f->error.c_str());
+    d->mute = true;
+    if (query) *swallowed = true;
+    return;
+  }
+  Params p{};
+  while (!rest.empty()) {
+    if (p.count == kMaxParams) return push_error(d, -108);
+    size_t i = 0;
+    char quote = 0;
+    for (; i < rest.size(); ++i) {
+      char c = rest[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == ',') {
+        break;
+      }
+    }
+    std::string_view v = trim(rest.substr(0, i));
+    if (v.empty()) return push_error(d, -109);
+    p.v[p.count++] = v;
+    if (i == rest.size()) break;
+    rest = trim(rest.substr(i + 1));
+    if (rest.empty()) return push_error(d, -109);
+  }
+  const Command &c = kCommands[row];
+  if (query) {
+    if (p.count > 0) return push_error(d, -108);
+    if (d->output_len > 0 && d->output[d->output_len - 1] != '\n') out(d, ";");
+    c.query(d, c.arg, p);
+  } else {
+    if (p.count > 0 && (c.set == h_rst || c.set == h_cls || c.set == h_nop)) return push_error(d, -108);
+    c.set(d, c.arg, p);
+  }
+}
+
+}  // namespace
+
+bool sim_scpi_resolve(std::string_view header, int *row, bool *query) {
+  std::string_view nodes[kMaxNodes];
+  int n;
+  if (!split_header(trim(header), nodes, &n, query)) return false;
+  *row = find_row(nodes, n, *query);
+  return *row >= 0;
+}
+
+void sim_dmm_power_on(SimDmm *d, const SimDmmConfig *config, uint64_t seed) {
+  std::memset((void *)d, 0, sizeof *d);
+  d->config = config;
+  d->rng = seed * 0x9E3779B97F4A7C15ULL + 1;
+  reset(d);
+}
+
+void sim_dmm_clear(SimDmm *d) {
+  d->output_len = d->output_pos = 0;
+  d->output_delay = 0;
+  d->mute = false;
+}
+
+void sim_dmm_execute(SimDmm *d, std::string_view message) {
+  // A new message discards a response nobody read.
+  d->output_len = d->output_pos = 0;
+  d->output_delay = 0;
+  while (!message.empty()) {
+    size_t nl = message.find('\n');
+    std::string_view line = message.substr(0, nl);
+    message.remove_prefix(nl == std::string_view::npos ? message.size() : nl + 1);
+    size_t line_start = d->output_len;
+    double delay_start = d->output_delay;
+    bool swallowed = false;
+    char quote = 0;
+    size_t cmd_start = 0;
+    for (size_t i = 0;; ++i) {
+      if (i == line.size()) {
+        run_command(d, line.substr(cmd_start), &swallowed);
+        break;
+      }
+      char c = line[i];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == ';') {
+        run_command(d, line.substr(cmd_start, i - cmd_start), &swallowed);
+        cmd_start = i + 1;
+      }
+    }
+    if (swallowed) {
+      // The instrument hung on this line: none of its answers arrive.
+      d->output_len = line_start;
+      d->output_delay = delay_start;
+      d->mute = false;
+    } else if (d->output_len > line_start) {
+      d->output[d->output_len++] = '\n';
+    }
+  }
+}
+
+int sim_range_count(SimFunction f) { return kFunctions[f].count; }
+double sim_range_value(SimFunction f, int index) { return kFunctions[f].ranges[index]; }
+
+bool sim_function_by_name(std::string_view name, SimFunction *out) {
+  compiled();
+  std::string_view nodes[kMaxNodes];
+  int n;
+  bool query;
+  if (!split_header(trim(name), nodes, &n, &query) || query) return false;
+  for (int f = 0; f < SIM_FUNCTIONS; ++f)
+    if (match_nodes(function_patterns[f].nodes, function_patterns[f].count, nodes, n)) {
+      *out = (SimFunction)f;
+      return true;
+    }
+  return false;
+}

@@ -1,0 +1,42 @@
+// The simulated multimeter's SCPI: its command table, its state and the execution of a
+// program message into a response.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include "platform/visa/sim_station.h"
+
+constexpr int SIM_ERROR_QUEUE = 20;
+constexpr int SIM_ERROR_TEXT = 128;
+constexpr int SIM_OUTPUT = 1024;
+
+// The live state of one simulated multimeter.
+struct SimDmm {
+  const SimDmmConfig *config;
+  SimFunction function;
+  int range[SIM_FUNCTIONS];  // index into the function's range table
+  bool autorange[SIM_FUNCTIONS];
+  bool autozero, autoimp;
+  char errors[SIM_ERROR_QUEUE][SIM_ERROR_TEXT];
+  int error_head, error_count;
+  char output[SIM_OUTPUT];  // the pending response, '\n'-terminated
+  size_t output_len, output_pos;
+  double output_delay;  // seconds of measuring before the response is there
+  bool mute;            // a command timed out: nothing answers until a query is swallowed
+  uint64_t rng;
+  int fault_calls[16];  // calls counted per fault of config->faults (the first 16)
+};
+
+// Finds the command table row of a header such as "CONF:VOLT" or "READ?".
+bool sim_scpi_resolve(std::string_view header, int *row, bool *query);
+// Puts the multimeter into its power-on state (its *RST state with an empty queue).
+void sim_dmm_power_on(SimDmm *dmm, const SimDmmConfig *config, uint64_t seed);
+// Runs one program message (commands separated by ';', lines by '\n').
+void sim_dmm_execute(SimDmm *dmm, std::string_view message);
+// Device clear: discards pending output and recovers a command that hung.
+void sim_dmm_clear(SimDmm *dmm);
+// Range tables: count and values of a function.
+int sim_range_count(SimFunction f);
+double sim_range_value(SimFunction f, int index);
+// A function as FUNCtion "..." names it ("VOLT", "VOLT:AC", "CURR:DC", "FRES", ...).
+bool sim_function_by_name(std::string_view name, SimFunction *out);

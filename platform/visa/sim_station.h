@@ -1,0 +1,67 @@
+// The simulated VXI station: its resources as the station file or the built-in default
+// describes them, and the settings of each simulated multimeter.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/visa/visa.h"
+
+// Measurement functions of the simulated multimeter, in the order of its tables.
+enum SimFunction { SIM_VOLT, SIM_VOLT_AC, SIM_CURR, SIM_RES, SIM_FRES, SIM_FUNCTIONS };
+
+enum SimFaultKind { SIM_FAULT_ERROR, SIM_FAULT_TIMEOUT };
+
+// An SCPI command that errs or does not answer from its nth call on, once or for good.
+struct SimCommandFault {
+  int command;  // row of the command table (sim_scpi.h)
+  bool query;
+  SimFaultKind kind;
+  int from;
+  bool forever;
+  std::string error;  // pushed into the error queue by SIM_FAULT_ERROR
+};
+
+// An attribute whose reading gives a status instead of the value.
+struct SimAttrFault {
+  ViAttr attr;
+  ViStatus status;
+};
+
+struct SimDmmConfig {
+  std::string identity;
+  double signal[SIM_FUNCTIONS];
+  double noise;         // standard deviation, in the unit of the function
+  double reading_time;  // seconds per READ?
+  SimFunction reset_function;
+  int self_test_code;
+  std::vector<SimCommandFault> faults;
+};
+
+struct SimResource {
+  std::string descriptor;
+  std::string canonical;  // for opening by any spelling of the same descriptor
+  ViUInt16 intf_type, intf_num;
+  ViUInt16 slot, mainframe_la, la, model_code, manf_id;  // 16-bit patterns
+  ViStatus open_fault;       // 0: viOpen works
+  ViStatus find_next_fault;  // 0: viFindNext returns this resource
+  std::vector<SimAttrFault> attr_faults;
+  bool is_dmm;
+  SimDmmConfig dmm;
+};
+
+struct SimStation {
+  std::vector<SimResource> resources;
+  ViStatus find_next_fault;  // every viFindNext fails with it; 0: none
+};
+
+// Defaults of a multimeter entry (identity, signals, noise, reading time, ...).
+SimDmmConfig sim_default_dmm();
+// The station compiled in, used when no station file is named.
+SimStation sim_default_station();
+// Reads a station file into out. On failure returns VI_ERROR_SYSTEM_ERROR (unreadable) or
+// VI_ERROR_INV_SETUP, with one line naming the file, the line and the field in message.
+ViStatus sim_load_station(const std::string &path, SimStation *out, std::string *message);
+// Status names (VI_ERROR_TMO, ...) and texts, shared by the station file and viStatusDesc.
+const char *sim_status_name(ViStatus status);
+const char *sim_status_text(ViStatus status);
+bool sim_status_by_name(const std::string &name, ViStatus *out);

@@ -1,0 +1,394 @@
+// The VISA operations of the simulated station: sessions of the resource manager, find
+// lists and instruments, their attributes and message I/O to the simulated multimeters.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/visa/rsrc_expr.h"
+#include "platform/visa/rsrc_name.h"
+#include "platform/visa/sim.h"
+#include "platform/visa/sim_scpi.h"
+#include "platform/visa/sim_station.h"
+#include "platform/visa/visa.h"
+
+namespace {
+
+enum SessionKind { SESSION_CLOSED, SESSION_RM, SESSION_FIND, SESSION_INSTR };
+
+struct Session {
+  SessionKind kind;
+  ViSession rm;  // the resource manager that opened it
+  // find list
+  std::vector<int> matches;
+  size_t next;
+  // instrument
+  int resource;
+  ViUInt32 timeout_ms;
+  ViUInt8 termchar;
+  ViBoolean termchar_en, send_end_en;
+};
+
+constexpr ViSession kFirstSession = 0x00010001;  // small numbers are never sessions
+constexpr ViUInt32 kDefaultTimeoutMs = 2000;
+constexpr ViUInt32 kImplVersion = 0x00100000;
+constexpr ViUInt32 kSpecVersion = 0x00500800;
+constexpr const char *kManufacturer = "VXM simulated station";
+// Attributes that can be read but not set: first those of every session, then an instrument's.
+const ViAttr kReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
+                            VI_ATTR_RSRC_MANF_NAME, VI_ATTR_SLOT, VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
+                            VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID, VI_ATTR_INTF_TYPE, VI_ATTR_INTF_NUM,
+                            VI_ATTR_RSRC_NAME, VI_ATTR_RSRC_CLASS};
+
+// The simulator's whole state, behind one lock.
+struct Simulator {
+  std::mutex lock;
+  bool loaded = false;           // the station was loaded (or failed to) in this process
+  ViStatus load_status = 0;      // what viOpenDefaultRM answers when the load failed
+  SimStation station;
+  std::vector<SimDmm> devices;   // one per resource; used for the multimeters
+  std::vector<Session> sessions; // index = session - kFirstSession; never reused
+};
+Simulator sim;
+
+void load_station() {
+  sim.loaded = true;
+  const char *path = std::getenv("DMM_STATION");
+  if (path == nullptr || *path == '\0') {
+    sim.station = sim_default_station();
+  } else {
+    std::string message;
+    sim.load_status = sim_load_station(path, &sim.station, &message);
+    if (sim.load_status != VI_SUCCESS) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      sim.station = SimStation{};
+    }
+  }
+  sim.devices.assign(sim.station.resources.size(), SimDmm{});
+  for (size_t i = 0; i < sim.devices.size(); ++i)
+    sim_dmm_power_on(&sim.devices[i], &sim.station.resources[i].dmm, i + 1);
+}
+
+Session *find_session(ViObject vi, SessionKind kind) {
+  if (vi < kFirstSession || vi - kFirstSession >= sim.sessions.size()) return nullptr;
+  Session *s = &sim.sessions[vi - kFirstSession];
+  if (s->kind == SESSION_CLOSED || (kind != SESSION_CLOSED && s->kind != kind)) return nullptr;
+  return s;
+}
+
+ViSession new_session(const Session &s) {
+  sim.sessions.push_back(s);
+  return kFirstSession + (ViSession)(sim.sessions.size() - 1);
+}
+
+void copy_text(ViChar *dst, const std::string &src) {
+  if (dst == nullptr) return;
+  std::snprintf(dst, VI_FIND_BUFLEN, "%s", src.c_str());
+}
+
+template <typename T>
+ViStatus put(void *value, T v) {
+  std::memcpy(value, &v, sizeof v);
+  return VI_SUCCESS;
+}
+
+// Attributes every session has.
+bool common_attribute(ViAttr attr, void *value, ViStatus *st) {
+  switch (attr) {
+    case VI_ATTR_RSRC_IMPL_VERSION: *st = put<ViUInt32>(value, kImplVersion); return true;
+    case VI_ATTR_RSRC_SPEC_VERSION: *st = put<ViUInt32>(value, kSpecVersion); return true;
+    case VI_ATTR_RSRC_MANF_ID: *st = put<ViUInt16>(value, 0x3FFF); return true;
+    case VI_ATTR_RSRC_MANF_NAME: copy_text((ViChar *)value, kManufacturer); *st = VI_SUCCESS; return true;
+    default: return false;
+  }
+}
+
+ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
+  const SimResource &r = sim.station.resources[s->resource];
+  for (const SimAttrFault &f : r.attr_faults)
+    if (f.attr == attr && f.status < 0) return f.status;
+  ViStatus st = VI_ERROR_NSUP_ATTR;
+  switch (attr) {
+    case VI_ATTR_SLOT: st = put<ViInt16>(value, (ViInt16)r.slot); break;
+    case VI_ATTR_MAINFRAME_LA: st = put<ViInt16>(value, (ViInt16)r.mainframe_la); break;
+    case VI_ATTR_VXI_LA: st = put<ViInt16>(value, (ViInt16)r.la); break;
+    case VI_ATTR_MODEL_CODE: st = put<ViUInt16>(value, r.model_code); break;
+    case VI_ATTR_MANF_ID: st = put<ViUInt16>(value, r.manf_id); break;
+    case VI_ATTR_INTF_TYPE: st = put<ViUInt16>(value, r.intf_type); break;
+    case VI_ATTR_INTF_NUM: st = put<ViUInt16>(value, r.intf_num); break;
+    case VI_ATTR_TMO_VALUE: st = put<ViUInt32>(value, s->timeout_ms); break;
+    case VI_ATTR_TERMCHAR: st = put<ViUInt8>(value, s->termchar); break;
+    case VI_ATTR_TERMCHAR_EN: st = put<ViBoolean>(value, s->termchar_en); break;
+    case VI_ATTR_SEND_END_EN: st = put<ViBoolean>(value, s->send_end_en); break;
+    case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, r.descriptor); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, "INSTR"); st = VI_SUCCESS; break;
+    default:
+      if (!common_attribute(attr, value, &st)) return VI_ERROR_NSUP_ATTR;
+  }
+  for (const SimAttrFault &f : r.attr_faults)
+    if (f.attr == attr) return f.status;  // a warning: the value is there
+  return st;
+}
+
+void close_session(ViSession vi) {
+  Session &s = sim.sessions[vi - kFirstSession];
+  if (s.kind == SESSION_RM)
+    for (size_t i = 0; i < sim.sessions.size(); ++i)
+      if (sim.sessions[i].kind != SESSION_CLOSED && sim.sessions[i].rm == vi) close_session(kFirstSession + (ViSession)i);
+  s.kind = SESSION_CLOSED;
+  s.matches.clear();
+}
+
+// The multimeter behind an instrument session, or the status that says why there is none.
+ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
+  *s = find_session(vi, SESSION_CLOSED);
+  if (*s == nullptr) return VI_ERROR_INV_OBJECT;
+  if ((*s)->kind != SESSION_INSTR || !sim.station.resources[(*s)->resource].is_dmm) return VI_ERROR_NSUP_OPER;
+  *d = &sim.devices[(*s)->resource];
+  return VI_SUCCESS;
+}
+
+}  // namespace
+
+void sim_restart() {
+  std::lock_guard<std::mutex> g(sim.lock);
+  for (Session &s : sim.sessions) s.kind = SESSION_CLOSED;
+  sim.loaded = false;
+  sim.load_status = VI_SUCCESS;
+  sim.station = SimStation{};
+  sim.devices.clear();
+}
+
+VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
+  if (rm == nullptr) return VI_ERROR_INV_PARAMETER;
+  std::lock_guard<std::mutex> g(sim.lock);
+  *rm = VI_NULL;
+  if (!sim.loaded) load_station();
+  if (sim.load_status != VI_SUCCESS) return sim.load_status;
+  Session s{};
+  s.kind = SESSION_RM;
+  *rm = new_session(s);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count,
+                             ViChar desc[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (list) *list = VI_NULL;
+  if (count) *count = 0;
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  RsrcExpr e;
+  if (!rsrc_expr_compile(expr, &e)) return VI_ERROR_INV_EXPR;
+  Session s{};
+  s.kind = SESSION_FIND;
+  s.rm = rm;
+  for (size_t i = 0; i < sim.station.resources.size(); ++i)
+    if (rsrc_expr_match(e, sim.station.resources[i].descriptor.c_str())) s.matches.push_back((int)i);
+  if (s.matches.empty()) return VI_ERROR_RSRC_NFOUND;
+  copy_text(desc, sim.station.resources[s.matches[0]].descriptor);
+  s.next = 1;
+  if (count) *count = (ViUInt32)s.matches.size();
+  ViSession id = new_session(s);
+  if (list) *list = id;
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viFindNext(ViFindList list, ViChar desc[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(list, SESSION_FIND);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (sim.station.find_next_fault != 0) return sim.station.find_next_fault;
+  if (s->next >= s->matches.size()) return VI_ERROR_RSRC_NFOUND;
+  const SimResource &r = sim.station.resources[s->matches[s->next++]];
+  if (r.find_next_fault != 0) return r.find_next_fault;
+  copy_text(desc, r.descriptor);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum,
+                                ViChar rsrcClass[], ViChar expandedName[], ViChar aliasIfExists[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  if (intfType) *intfType = p.intf_type;
+  if (intfNum) *intfNum = p.intf_num;
+  copy_text(rsrcClass, p.rsrc_class);
+  copy_text(expandedName, p.canonical);
+  copy_text(aliasIfExists, "");
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum) {
+  return viParseRsrcEx(rm, name, intfType, intfNum, nullptr, nullptr, nullptr);
+}
+
+VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32, ViSession *vi) {
+  if (vi == nullptr) return VI_ERROR_INV_PARAMETER;
+  std::lock_guard<std::mutex> g(sim.lock);
+  *vi = VI_NULL;
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
+      (mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK)) == (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK))
+    return VI_ERROR_INV_ACC_MODE;
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  int found = -1;
+  for (size_t i = 0; i < sim.station.resources.size(); ++i)
+    if (sim.station.resources[i].canonical == p.canonical) found = (int)i;
+  if (found < 0 || p.rsrc_class != "INSTR") return VI_ERROR_RSRC_NFOUND;
+  ViStatus fault = sim.station.resources[found].open_fault;
+  if (fault < 0) return fault;
+  Session s{};
+  s.kind = SESSION_INSTR;
+  s.rm = rm;
+  s.resource = found;
+  s.timeout_ms = kDefaultTimeoutMs;
+  s.termchar = '\n';
+  s.termchar_en = VI_FALSE;
+  s.send_end_en = VI_TRUE;
+  *vi = new_session(s);
+  return fault;
+}
+
+VISA_API ViStatus viClose(ViObject vi) {
+  if (vi == VI_NULL) return VI_WARN_NULL_OBJECT;
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (find_session(vi, SESSION_CLOSED) == nullptr) return VI_ERROR_INV_OBJECT;
+  close_session(vi);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viGetAttribute(ViObject vi, ViAttr attr, void *value) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (value == nullptr) return VI_ERROR_USER_BUF;
+  if (s->kind == SESSION_INSTR) return instrument_attribute(s, attr, value);
+  ViStatus st;
+  if (common_attribute(attr, value, &st)) return st;
+  if (attr == VI_ATTR_RSRC_CLASS && s->kind == SESSION_RM) {
+    copy_text((ViChar *)value, "");
+    return VI_SUCCESS;
+  }
+  return VI_ERROR_NSUP_ATTR;
+}
+
+VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind == SESSION_INSTR) {
+    switch (attr) {
+      case VI_ATTR_TMO_VALUE:
+        if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
+        s->timeout_ms = (ViUInt32)value;
+        return VI_SUCCESS;
+      case VI_ATTR_TERMCHAR:
+        if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
+        s->termchar = (ViUInt8)value;
+        return VI_SUCCESS;
+      case VI_ATTR_TERMCHAR_EN:
+      case VI_ATTR_SEND_END_EN:
+        if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
+        (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
+        return VI_SUCCESS;
+      default: break;
+    }
+  }
+  // What can be read but not set is read-only; anything else is unknown here.
+  for (ViAttr a : kReadOnly)
+    if (a == attr && (s->kind == SESSION_INSTR || a == kReadOnly[0] || a == kReadOnly[1] ||
+                      a == kReadOnly[2] || a == kReadOnly[3]))
+      return VI_ERROR_ATTR_READONLY;
+  return VI_ERROR_NSUP_ATTR;
+}
+
+VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount) {
+  if (retCount) *retCount = 0;
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+  sim_dmm_execute(d, std::string_view((const char *)buf, count));
+  if (retCount) *retCount = count;
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount) {
+  if (retCount) *retCount = 0;
+  std::unique_lock<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+  if (d->output_pos >= d->output_len) return VI_ERROR_TMO;  // nothing to answer: at once
+  if (d->output_delay > 0) {
+    double delay = d->output_delay;
+    if (s->timeout_ms != VI_TMO_INFINITE && delay * 1000.0 > s->timeout_ms) {
+      sim_dmm_clear(d);
+      return VI_ERROR_TMO;  // simulated time: the reading would come too late
+    }
+    d->output_delay = 0;
+    g.unlock();
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    g.lock();
+    st = device_of(vi, &s, &d);
+    if (st != VI_SUCCESS) return st;
+    if (d->output_pos >= d->output_len) return VI_ERROR_TMO;
+  }
+  size_t avail = d->output_len - d->output_pos;
+  size_t n = 0;
+  st = VI_SUCCESS_MAX_CNT;
+  while (n < count && n < avail) {
+    ViUInt8 c = (ViUInt8)d->output[d->output_pos + n++];
+    if (s->termchar_en && c == s->termchar) {
+      st = VI_SUCCESS_TERM_CHAR;
+      break;
+    }
+  }
+  if (st == VI_SUCCESS_MAX_CNT && n == avail) st = VI_SUCCESS;  // the last byte carries END
+  std::memcpy(buf, d->output + d->output_pos, n);
+  d->output_pos += n;
+  if (d->output_pos >= d->output_len) d->output_pos = d->output_len = 0;
+  if (retCount) *retCount = (ViUInt32)n;
+  return st;
+}
+
+VISA_API ViStatus viClear(ViSession vi) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  sim_dmm_clear(d);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
+  if (desc == nullptr) return VI_ERROR_USER_BUF;
+  if (const char *text = sim_status_text(status)) {
+    copy_text(desc, text);
+    return VI_SUCCESS;
+  }
+  std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
+  return VI_WARN_UNKNOWN_STATUS;
+}
+
+// The simulated station raises no events, so there is never one to disable or discard.
+VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType, ViEventMech) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_EVENT_DIS : VI_ERROR_INV_OBJECT;
+}
+
+VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
+}
