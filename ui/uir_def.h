@@ -42,8 +42,8 @@ struct Control {
   CtrlCallbackPtr callback = nullptr;
   const char *shortcut = nullptr;      // key sequence pressing a button, e.g. "Ctrl+W"; nullptr: none
   int x = 0, y = 0, width = 0, height = 0;
-  int fontSize = 0;              // points; 0: standard dialog font
-  int labelFontSize = 0;         // points of a label placed apart; 0: standard dialog font
+  int fontSize = 0;              // the design's size (drawn in pixels); 0: standard dialog font
+  int labelFontSize = 0;         // the same for a label placed apart
   bool courier = false;
   int textColor = NO_COLOR, backColor = NO_COLOR;  // 0xRRGGBB; a decoration with a colour is filled
   int onColor = NO_COLOR, offColor = NO_COLOR;  // LED lamp, toggle face (NO_COLOR: the panel's gray)

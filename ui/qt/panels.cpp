@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -45,7 +46,8 @@ QFont FontOf(const uir::Control &def, int size) {
     f.setFamily("Courier");
     f.setStyleHint(QFont::TypeWriter);
   }
-  if (size > 0) f.setPointSize(size);
+  // The design's sizes are drawn as pixel heights: its fixed geometry was laid out for that.
+  f.setPixelSize(size > 0 ? size : QFontInfo(f).pixelSize());
   return f;
 }
 

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace tk {
 
@@ -108,6 +110,25 @@ bool Button::event(QEvent *e) {
     return true;
   }
   return QPushButton::event(e);
+}
+
+void Button::paintEvent(QPaintEvent *) {
+  QStylePainter p(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  p.drawControl(QStyle::CE_PushButton, option);
+  p.setPen(palette().color(QPalette::ButtonText));
+  // A text wider than the face is set a little smaller rather than cut off.
+  QRect face = rect().adjusted(2, 0, -2, 0);
+  QFont f = font();
+  QString plain = text();
+  plain.remove(QLatin1Char('&'));
+  while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(plain) > face.width())
+    f.setPixelSize(f.pixelSize() - 1);
+  p.setFont(f);
+  p.drawText(face, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
+             text());
 }
 
 void CheckList::keyPressEvent(QKeyEvent *e) {

@@ -70,13 +70,15 @@ class Decoration : public QWidget {
   QColor fill_;
 };
 
-// A push button whose shortcut or access key presses it at once, like a click.
+// A push button whose shortcut or access key presses it at once, like a click. Its text
+// uses the whole face (the design's buttons are narrow) and always shows the access key.
 class Button : public QPushButton {
  public:
   explicit Button(QWidget *parent) : QPushButton(parent) {}
 
  protected:
   bool event(QEvent *e) override;
+  void paintEvent(QPaintEvent *) override;
 };
 
 // A list whose Enter key is reported.
