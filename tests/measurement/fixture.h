@@ -1,5 +1,5 @@
-// A loaded main panel, a recording driver with an open session, and every setting back
-// at its value of program start.
+// Test fixtures: the loaded panels with every setting back at its value of program start,
+// and the same with the recording driver and a session open on it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -17,12 +17,11 @@
 inline constexpr const char *kTitle = "Мультиметр HP E1412A";
 inline constexpr uint32_t kSession = 77;
 
-class MeasurementTest : public ::testing::Test {
+// The panels loaded and every setting at its value of program start.
+class PanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LoadProgramPanels());
-    vxmrec::Reset();
-    vi = kSession;
     std::snprintf(TitleMsg, sizeof TitleMsg, "%s", kTitle);
     ::Run = 0;
     FlagExit = 0;
@@ -67,6 +66,16 @@ class MeasurementTest : public ::testing::Test {
     ::Run = 1;
     SetMPstate();
     SetCtrlVal(mainPanel, mp::START, static_cast<int32_t>(1));
+  }
+};
+
+// With the recording driver and a session open on it.
+class MeasurementTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    vxmrec::Reset();
+    vi = kSession;
   }
   // The recorder's text for a status, as the error popup shows it.
   static std::string DriverText(ViStatus st) {

@@ -135,18 +135,21 @@ TEST_F(Runs, FunctionChangeInsideTheReadBackReconfiguresAfterTheReading) {
   ChooseCyclic();
   op::Toggle(mainPanel, mp::START);
   vxmrec::ClearLog();
-  vxmrec::Script().function = MODE_I;
+  // The instrument reports the new function once it has been told.
+  vxmrec::During("vxm_configure", [] { vxmrec::Script().function = MODE_FRES; });
 
-  op::PickRingItem(mainPanel, mp::MODE, 3, op::When::Queued);
+  op::PickRingItem(mainPanel, mp::MODE, 0, op::When::Queued);  // "R4пр."
   mpStart(mainPanel, mp::START, EVENT_VAL_CHANGED, nullptr, 0, 0);
 
   std::vector<std::string> expected = {"vxm_read_Q", "vxm_conf_Q", "vxm_calZeroAuto_Q",
-                                       "vxm_inpImpAuto_Q", "vxm_configure(7)",
-                                       "vxm_currDcRang(1,0)", "vxm_inpImpAuto(0)",
-                                       "vxm_calZeroAuto(0)", "vxm_conf_Q", "vxm_calZeroAuto_Q",
+                                       "vxm_inpImpAuto_Q", "vxm_configure(2)",
+                                       "vxm_fresRang(1,0)", "vxm_inpImpAuto(0)",
+                                       "vxm_calZeroAuto(1)", "vxm_conf_Q", "vxm_calZeroAuto_Q",
                                        "vxm_inpImpAuto_Q"};
   EXPECT_EQ(vxmrec::Log(), expected);
-  EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "А =");
+  EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "Ом");
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 0);
 }
 
 TEST_F(Runs, ExitInsideTheReadBackEndsTheLoopWithoutAnotherReading) {
