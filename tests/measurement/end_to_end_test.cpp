@@ -13,9 +13,8 @@ class EndToEnd : public PanelTest {
  protected:
   // The VISA loader takes the simulator and its station at the first session.
   static void SetUpTestSuite() {
-    const char *data = std::getenv("DMM_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    setenv("DMM_STATION", (std::string(data) + "/station.yaml").c_str(), 1);
+    // A path keeps the system's own bytes, so it is not converted to Windows-1251.
+    setenv("DMM_STATION", reinterpret_cast<const char *>(u8"" MEASUREMENT_STATION_FILE), 1);
     unsetenv("DMM_VISA_LIBRARY");
   }
   // Opens the instrument as the selection does, and configures it as start-up does.
