@@ -24,16 +24,16 @@ TEST(ExitCommands, CloseButtonRaisesTheFlagOnCommitOnly) {
 TEST(ExitCommands, MenuExitRaisesTheFlagAndDoesNothingElse) {
   vxmrec::Reset();
   FlagExit = 0;
-  Run = 1;
+  ::Run = 1;
   vi = 77;
   mnuExit(0, 0, nullptr, 0);
   EXPECT_EQ(FlagExit, 1);
-  EXPECT_EQ(Run, 1) << "a run is not stopped";
+  EXPECT_EQ(::Run, 1) << "a run is not stopped";
   EXPECT_TRUE(vxmrec::Log().empty()) << "no driver call";
   mnuExit(0, 0, nullptr, 0);
   EXPECT_EQ(FlagExit, 1);
   vi = 0;
-  Run = 0;
+  ::Run = 0;
   FlagExit = 0;
 }
 

@@ -25,13 +25,23 @@ constexpr const char *DEMO_TITLE = "VK-9";
 constexpr const char *DEMO_QUESTION =
     "Инструмент не найден.\nЗапустить управляющую панель  в демо-режиме?";
 
+size_t stepsLeft = 0;  // queued steps that have not run yet
+
 // Each step runs inside one ProcessSystemEvents of the program, the next in the one after.
 void QueueSteps(std::vector<std::function<void()>> steps, size_t next = 0) {
+  if (next == 0) stepsLeft = steps.size();
   if (next >= steps.size()) return;
   op::Queue([steps, next] {
+    --stepsLeft;
     steps[next]();
     QueueSteps(steps, next + 1);
   });
+}
+
+int StartProgram() {
+  int rc = WinMain(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(stepsLeft, 0u) << "the program ended before every queued step ran";
+  return rc;
 }
 
 // Repeats check in every ProcessSystemEvents until it returns true; gives up, failing the
@@ -44,8 +54,6 @@ void QueueUntil(std::function<bool()> check, int passesLeft = 2000) {
     FlagExit = 1;
   });
 }
-
-int StartProgram() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
 bool Called(const std::string &function) {
   std::vector<std::string> names = vxmrec::Names();
@@ -78,7 +86,7 @@ TEST(Startup, DemoDeclinedEndsWithMinusOneBeforeTheMainPanelIsShown) {
         EXPECT_FALSE(op::PanelShown(mainPanel));
         EXPECT_TRUE(vxmrec::Log().empty());
         return rc;
-      }(),
+      },
       255);
 
   // A search that fails in VISA asks the same question.
@@ -89,7 +97,7 @@ TEST(Startup, DemoDeclinedEndsWithMinusOneBeforeTheMainPanelIsShown) {
         int rc = StartProgram();
         op::VerifyPopups();
         return rc;
-      }(),
+      },
       255);
 }
 
@@ -98,17 +106,19 @@ TEST(Startup, DemoAcceptedRunsWithoutSessionOrInitialConfiguration) {
   EXPECT_SCENARIO_EXIT(
       [] {
         op::ExpectConfirm(DEMO_TITLE, DEMO_QUESTION, true);
-        QueueSteps({[] {
-          EXPECT_TRUE(op::PanelShown(mainPanel));
+        // Events are also processed while the question is asked: wait for the main panel.
+        QueueUntil([] {
+          if (!op::PanelShown(mainPanel)) return false;
           EXPECT_FALSE(op::PanelShown(selectPanel));
           op::Click(mainPanel, mp::Close);
-        }});
+          return true;
+        });
         int rc = StartProgram();
         op::VerifyPopups();
         EXPECT_EQ(vi, 0u);
         EXPECT_TRUE(vxmrec::Log().empty()) << "no driver call without a session";
         return rc;
-      }(),
+      },
       0);
 }
 
@@ -123,6 +133,7 @@ TEST(Startup, OneInstrumentIsOpenedAtOnceAndClosedAtExit) {
             },
             [] {
               EXPECT_TRUE(Called("vxm_configure")) << "the wait ends after one pass";
+              EXPECT_EQ(op::PanelTitle(mainPanel), "Мультиметр VK-9");
               op::Click(mainPanel, mp::Close);
             },
         });
@@ -130,9 +141,8 @@ TEST(Startup, OneInstrumentIsOpenedAtOnceAndClosedAtExit) {
         EXPECT_EQ(vxmrec::Script().initDescriptor, "VXI0::24::INSTR");
         EXPECT_EQ(vxmrec::Names().back(), "vxm_close");
         EXPECT_EQ(Count("vxm_close"), 1);
-        EXPECT_EQ(op::PanelTitle(mainPanel), "Мультиметр VK-9");
         return rc;
-      }(),
+      },
       0);
 }
 
@@ -158,7 +168,7 @@ TEST(Startup, SeveralInstrumentsWaitForSIAndClosingItLeavesNoSession) {
         EXPECT_EQ(vi, 0u);
         EXPECT_TRUE(vxmrec::Log().empty()) << "no session, no initial configuration";
         return rc;
-      }(),
+      },
       0);
 }
 
@@ -175,15 +185,15 @@ TEST(Startup, ExitRequestedWhileSIIsShownTakesEffectAfterTheChoice) {
               op::SetListCheck(selectPanel, si::LIST, 1, true);
               op::Click(selectPanel, si::OK);
             },
+            [] { EXPECT_EQ(op::PanelTitle(mainPanel), "Мультиметр HP E1412A"); },
         });
         int rc = StartProgram();
         EXPECT_EQ(vxmrec::Script().initDescriptor, "VXI0::32::INSTR");
         EXPECT_TRUE(Called("vxm_configure")) << "the initial configuration is still made";
         EXPECT_FALSE(Called("vxm_read_Q"));
         EXPECT_EQ(vxmrec::Names().back(), "vxm_close");
-        EXPECT_EQ(op::PanelTitle(mainPanel), "Мультиметр HP E1412A");
         return rc;
-      }(),
+      },
       0);
 }
 
@@ -210,7 +220,7 @@ TEST(Startup, ExitDuringACyclicRunTakesAtMostOneFurtherReading) {
         EXPECT_LE(Count("vxm_read_Q"), readsAtExit + 1);
         EXPECT_EQ(vxmrec::Names().back(), "vxm_close");
         return rc;
-      }(),
+      },
       0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "instrument/instrument.h"
 #include "platform/visa/visa.h"
 #include "tests/instrument/fresh_process.h"
@@ -50,7 +51,7 @@ void ExpectUnusedFrom(int from) {
         int32_t found = FindVISAinstruments(); \
         [&] { checks; }();                     \
         return 0;                              \
-      }(),                                     \
+      },                                       \
       0)
 
 TEST(Discovery, KeepsSupportedModelsInSlots1To12InSearchOrder) {
