@@ -24,6 +24,7 @@ constexpr const char *READ_ERROR = "VXI0::13::INSTR";     // READ? errs on its 2
 constexpr const char *RANGE_ERROR = "VXI0::14::INSTR";    // RANG errs for good
 constexpr const char *BK9 = "VXI0::15::INSTR";            // BK-9, firmware 1.1
 constexpr const char *SELF_TEST_TIMEOUT = "VXI0::16::INSTR"; // *TST? never answers
+constexpr const char *SETTING_TIMEOUT = "VXI0::17::INSTR";   // CONF:RES hangs once
 }  // namespace station
 
 // The signals station.yaml puts at the inputs of GOOD.

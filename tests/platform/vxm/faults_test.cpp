@@ -60,6 +60,16 @@ TEST_F(Faults, SettingErrorFromItsSecondCallForGood) {
   EXPECT_EQ(vxm_calZeroAuto(vi, 1), VI_SUCCESS);
 }
 
+TEST_F(Faults, SettingThatHangsIsATimeoutAndTheInstrumentRecovers) {
+  Open(station::SETTING_TIMEOUT);
+  EXPECT_EQ(vxm_configure(vi, VXM_FUNC_RES), VI_ERROR_TMO);
+  EXPECT_EQ(vxm_configure(vi, VXM_FUNC_RES), VI_SUCCESS);
+  ViInt16 function = 0, autoRange = 0;
+  ViReal64 range = 0;
+  EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_RES);
+}
+
 TEST_F(Faults, RangeErrorFailsTheRangeCall) {
   Open(station::RANGE_ERROR);
   EXPECT_EQ(vxm_voltDcRang(vi, 0, 10.0), VXM_ERROR_INSTRUMENT);
