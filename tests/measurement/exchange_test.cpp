@@ -174,6 +174,7 @@ TEST_P(RangeMapping, SelectsTheNearestTableRange) {
 INSTANTIATE_TEST_SUITE_P(Reported, RangeMapping,
                          ::testing::Values(Mapping{MODE_U, 0, 0.5, 1, "1 В"},
                                            Mapping{MODE_U, 0, 1.05, 1, "1 В"},
+                                           Mapping{MODE_U, 0, 1.1, 1, "1 В"},
                                            Mapping{MODE_U, 0, 1.2, 10, "10 В"},
                                            Mapping{MODE_U, 0, 1000, 400, "400 В"},
                                            Mapping{MODE_U, 0, 300, 400, "400 В"},

@@ -110,6 +110,13 @@ const Nested kNested[] = {
     {"FunctionChange", [] { op::PickRingItem(mainPanel, mp::MODE, 3, op::When::Queued); }, 0},
     {"RangeChange", [] { op::PickRingItem(mainPanel, mp::RANGE, 2, op::When::Queued); }, 1},
     {"SingleMode", [] { op::ChooseMenuItem(menuBar, menu::SINGLE, op::When::Queued); }, 1},
+    // A reset ending with a warning clears Run but leaves the toggle to the reading.
+    {"ResetWithWarning",
+     [] {
+       vxmrec::Fail("vxm_reset", 0x3FFC0802);
+       op::ChooseMenuItem(menuBar, menu::RESET, op::When::Queued);
+     },
+     0},
 };
 
 class NestedInReadBack : public Runs, public ::testing::WithParamInterface<Nested> {};
