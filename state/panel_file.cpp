@@ -15,8 +15,8 @@ namespace {
 // filePath and returns false when the operator chose nothing.
 bool ChooseStateFile(const char *title, int buttonKind) {
   GetProjectDir(projectDir);
-  int chosen = FileSelectPopup(projectDir, STATE_FILE_SPEC, STATE_FILE_SPEC, title, buttonKind,
-                               0, 0, 1, 0, filePath);
+  int chosen = FileSelectPopup(projectDir, STATE_FILE_SPEC, STATE_FILE_SPEC, title, buttonKind, 0,
+                               0, 1, 0, filePath);
   return chosen != FILE_NONE_SELECTED;
 }
 

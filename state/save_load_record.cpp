@@ -1,10 +1,9 @@
 // The 56-byte panel-state record: the settings packed field by field, little-endian,
 // whatever the host's byte order or the compiler's struct layout.
-#include "state/state.h"
-
 #include <cstring>
 
 #include "measurement/measurement.h"
+#include "state/state.h"
 
 unsigned char sSaveLoad[SAVE_LOAD_SIZE] = {};
 

@@ -1,6 +1,7 @@
 // The panel-state file: one 56-byte little-endian record of the panel settings.
 #pragma once
 #include <cstdint>
+
 #include "ui/toolkit.h"
 
 constexpr int SAVE_LOAD_SIZE = 56;

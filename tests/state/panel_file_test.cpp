@@ -22,7 +22,9 @@ Bytes Patched(Bytes record, int offset, const Bytes &patch) {
   return record;
 }
 
-Bytes Le16(uint16_t v) { return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)}; }
+Bytes Le16(uint16_t v) {
+  return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+}
 Bytes Le32(uint32_t v) {
   return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
           static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
@@ -98,7 +100,6 @@ TEST_F(StateTest, LoadDuringARunKeepsTheRunGoing) {
 // Files that are refused, or that load though they are longer than a record.
 struct FileCase {
   const char *name;
-  bool exists;
   Bytes content;
   const char *message;  // nullptr: the file loads as record B
 };
@@ -112,7 +113,7 @@ TEST_P(StateFileCase, IsRefusedWithItsMessageOrLoads) {
   const Settings settingsBefore = CurrentSettings();
   const PanelView panelBefore = ShownPanel();
   const Bytes recordBefore = Record();
-  if (c.exists) WriteBytes(Path("case.st"), c.content);
+  WriteBytes(Path("case.st"), c.content);
 
   Open(Path("case.st"), c.message);
 
@@ -128,6 +129,17 @@ TEST_P(StateFileCase, IsRefusedWithItsMessageOrLoads) {
   }
 }
 
+// The dialog takes only existing files, so a file that is gone by the time it is opened
+// is met by the loader itself.
+TEST_F(StateTest, AFileThatCannotBeOpenedIsAFailedLoad) {
+  Show(kSettingsA);
+  const PanelView panelBefore = ShownPanel();
+  EXPECT_STREQ(LoadStateFile(Path("gone.st").c_str()), LOAD_FAILED_TEXT);
+  EXPECT_EQ(CurrentSettings(), kSettingsA);
+  EXPECT_EQ(ShownPanel(), panelBefore);
+  EXPECT_EQ(Record(), Bytes(SAVE_LOAD_SIZE, 0));
+}
+
 Bytes Appended(Bytes b, const Bytes &tail) {
   b.insert(b.end(), tail.begin(), tail.end());
   return b;
@@ -137,17 +149,15 @@ Bytes Cut(const Bytes &b, size_t n) { return Bytes(b.begin(), b.begin() + n); }
 INSTANTIATE_TEST_SUITE_P(
     Files, StateFileCase,
     ::testing::Values(
-        FileCase{"missing", false, {}, LOAD_FAILED_TEXT},
-        FileCase{"empty", true, {}, LOAD_FAILED_TEXT},
-        FileCase{"one_byte_short", true, Cut(kRecordB, 55), LOAD_FAILED_TEXT},
-        FileCase{"short_with_wrong_version", true, Cut(Patched(kRecordB, REC_VERSION, Le32(7)), 40),
+        FileCase{"empty", {}, LOAD_FAILED_TEXT},
+        FileCase{"one_byte_short", Cut(kRecordB, 55), LOAD_FAILED_TEXT},
+        FileCase{"short_with_wrong_version", Cut(Patched(kRecordB, REC_VERSION, Le32(7)), 40),
                  LOAD_FAILED_TEXT},
-        FileCase{"version_103", true, Patched(kRecordB, REC_VERSION, Le32(103)),
+        FileCase{"version_103", Patched(kRecordB, REC_VERSION, Le32(103)), VERSION_MISMATCH_TEXT},
+        FileCase{"version_104_big_endian", Patched(kRecordB, REC_VERSION, {0, 0, 0, 104}),
                  VERSION_MISMATCH_TEXT},
-        FileCase{"version_104_big_endian", true, Patched(kRecordB, REC_VERSION, {0, 0, 0, 104}),
-                 VERSION_MISMATCH_TEXT},
-        FileCase{"one_byte_long", true, Appended(kRecordB, {0x99}), nullptr},
-        FileCase{"twice_as_long", true, Appended(kRecordB, kRecordA), nullptr}),
+        FileCase{"one_byte_long", Appended(kRecordB, {0x99}), nullptr},
+        FileCase{"twice_as_long", Appended(kRecordB, kRecordA), nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Records of version 104 whose fields hold what no panel writes: taken as stored.
@@ -158,6 +168,7 @@ struct OddCase {
   void (*expect)(Settings &);  // record A's settings as they stand after the load
   const char *units;
   int rangeItems;
+  const char *range;  // the item shown: a range not in the ring leaves its first item shown
 };
 
 class OddRecord : public StateTest, public ::testing::WithParamInterface<OddCase> {};
@@ -179,7 +190,7 @@ TEST_P(OddRecord, LoadsAsStoredAndLeavesTheRingsConsistent) {
   const PanelView shown = ShownPanel();
   EXPECT_EQ(shown.units, c.units);
   EXPECT_EQ(shown.rangeItems, c.rangeItems);
-  EXPECT_FALSE(shown.range.empty()) << "the range ring shows one of its items";
+  EXPECT_EQ(shown.range, c.range);
 
   // Whatever the panel shows now saves as a well-formed record.
   SaveAs(Path("again.st"));
@@ -193,28 +204,40 @@ constexpr uint64_t kNaNWithPayload = 0x7FF8000000000123ull;
 INSTANTIATE_TEST_SUITE_P(
     Fields, OddRecord,
     ::testing::Values(
-        OddCase{"function_4", REC_MODE, Le16(4), [](Settings &s) { s.mode = MODE_U; s.range = 0; },
-                "В =", 6},
+        OddCase{"function_4", REC_MODE, Le16(4),
+                [](Settings &s) {
+                  s.mode = MODE_U;
+                  s.range = 0;
+                },
+                "В =", 6, "АВД"},
         OddCase{"function_minus_1", REC_MODE, Le16(0xFFFF),
-                [](Settings &s) { s.mode = MODE_U; s.range = 0; }, "В =", 6},
-        OddCase{"range_not_in_table", REC_RANGE, LeDouble(12.5), [](Settings &s) { s.range = 12.5; },
-                "Ом", 8},
+                [](Settings &s) {
+                  s.mode = MODE_U;
+                  s.range = 0;
+                },
+                "В =", 6, "АВД"},
+        OddCase{"range_not_in_table", REC_RANGE, LeDouble(12.5),
+                [](Settings &s) { s.range = 12.5; }, "Ом", 8, "АВД"},
         OddCase{"range_nan", REC_RANGE, LeBits(kNaNWithPayload),
-                [](Settings &s) { std::memcpy(&s.range, &kNaNWithPayload, 8); }, "Ом", 8},
+                [](Settings &s) { std::memcpy(&s.range, &kNaNWithPayload, 8); }, "Ом", 8, "АВД"},
         OddCase{"range_infinite", REC_RANGE, LeDouble(std::numeric_limits<double>::infinity()),
-                [](Settings &s) { s.range = std::numeric_limits<double>::infinity(); }, "Ом", 8},
+                [](Settings &s) { s.range = std::numeric_limits<double>::infinity(); }, "Ом", 8,
+                "АВД"},
         OddCase{"range_minus_infinite", REC_RANGE,
                 LeDouble(-std::numeric_limits<double>::infinity()),
-                [](Settings &s) { s.range = -std::numeric_limits<double>::infinity(); }, "Ом", 8},
+                [](Settings &s) { s.range = -std::numeric_limits<double>::infinity(); }, "Ом", 8,
+                "АВД"},
         OddCase{"remembered_range_nan", REC_RANGE_U, LeBits(kNaNWithPayload),
-                [](Settings &s) { std::memcpy(&s.rangeU, &kNaNWithPayload, 8); }, "Ом", 8},
-        OddCase{"autozero_2", REC_AUTOZERO, Le16(2), [](Settings &s) { s.autozero = 2; }, "Ом", 8},
-        OddCase{"autoimp_2", REC_AUTOIMP, Le16(2), [](Settings &s) { s.autoimp = 2; }, "Ом", 8},
+                [](Settings &s) { std::memcpy(&s.rangeU, &kNaNWithPayload, 8); }, "Ом", 8, "1 кОм"},
+        OddCase{"autozero_2", REC_AUTOZERO, Le16(2), [](Settings &s) { s.autozero = 2; }, "Ом", 8,
+                "1 кОм"},
+        OddCase{"autoimp_2", REC_AUTOIMP, Le16(2), [](Settings &s) { s.autoimp = 2; }, "Ом", 8,
+                "1 кОм"},
         OddCase{"autoimp_minus_1", REC_AUTOIMP, Le16(0xFFFF), [](Settings &s) { s.autoimp = -1; },
-                "Ом", 8},
-        OddCase{"cycle_2", REC_CYCLE, Le32(2), [](Settings &s) { s.cycle = 2; }, "Ом", 8},
+                "Ом", 8, "1 кОм"},
+        OddCase{"cycle_2", REC_CYCLE, Le32(2), [](Settings &s) { s.cycle = 2; }, "Ом", 8, "1 кОм"},
         OddCase{"cycle_minus_1", REC_CYCLE, Le32(0xFFFFFFFF), [](Settings &s) { s.cycle = -1; },
-                "Ом", 8}),
+                "Ом", 8, "1 кОм"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, NextReadBackReplacesOddLoadedSettings) {

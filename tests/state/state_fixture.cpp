@@ -36,10 +36,9 @@ bool operator==(const Settings &a, const Settings &b) {
 }
 
 void PrintTo(const Settings &s, std::ostream *os) {
-  *os << "{Mode " << s.mode << ", Range " << s.range << ", Autozero " << s.autozero
-      << ", Autoimp " << s.autoimp << ", RangeRES " << s.rangeRES << ", RangeFRES "
-      << s.rangeFRES << ", RangeU " << s.rangeU << ", RangeI " << s.rangeI << ", Cycle "
-      << s.cycle << "}";
+  *os << "{Mode " << s.mode << ", Range " << s.range << ", Autozero " << s.autozero << ", Autoimp "
+      << s.autoimp << ", RangeRES " << s.rangeRES << ", RangeFRES " << s.rangeFRES << ", RangeU "
+      << s.rangeU << ", RangeI " << s.rangeI << ", Cycle " << s.cycle << "}";
 }
 
 Settings CurrentSettings() {
@@ -59,9 +58,9 @@ void ApplySettings(const Settings &s) {
 }
 
 void PrintTo(const PanelView &v, std::ostream *os) {
-  *os << "{MODE '" << v.mode << "', RANGE '" << v.range << "' of " << v.rangeItems
-      << ", UNITS '" << v.units << "', AUTOZERO '" << v.autozero << "', AUTOIMP '" << v.autoimp
-      << "', SINGLE " << v.single << ", CYCLE " << v.cycle << ", START " << v.start << "}";
+  *os << "{MODE '" << v.mode << "', RANGE '" << v.range << "' of " << v.rangeItems << ", UNITS '"
+      << v.units << "', AUTOZERO '" << v.autozero << "', AUTOIMP '" << v.autoimp << "', SINGLE "
+      << v.single << ", CYCLE " << v.cycle << ", START " << v.start << "}";
 }
 
 PanelView ShownPanel() {
@@ -115,7 +114,8 @@ const Bytes kRecordB = {
 
 void WriteBytes(const std::string &path, const Bytes &bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
