@@ -11,6 +11,10 @@ char selfTestMsg[256] = "";
 char drvRev[256] = "";
 char instrRev[256] = "";
 
+namespace {
+constexpr int VERSION_FIELD_LENGTH = 64;  // characters the version fields of ABOUT hold
+}
+
 void mnuReset(int, int, void *, int) {
   Run = 0;
   // Without a session nothing is sent, and a failure left in status by an earlier
@@ -57,7 +61,11 @@ void mnuAbout(int, int, void *, int) {
     std::snprintf(drvRev, sizeof drvRev, "%s", "???");
   drvRev[sizeof drvRev - 1] = '\0';
   instrRev[sizeof instrRev - 1] = '\0';
-  SetCtrlVal(aboutPanel, about::DRVR_VERSION, drvRev);
+  // The field holds 64 characters; a longer revision is cut rather than refused, which
+  // would leave the previous text standing.
+  char shown[VERSION_FIELD_LENGTH + 1];
+  std::snprintf(shown, sizeof shown, "%s", drvRev);
+  SetCtrlVal(aboutPanel, about::DRVR_VERSION, shown);
   SetCtrlVal(aboutPanel, about::SOFT_VERSION, SOFT_VERSION_TEXT);
   DisplayPanel(aboutPanel);
 }

@@ -160,8 +160,14 @@ TEST_F(Maintenance, VersionAsksTheDriverEvenWithoutSession) {
   vxmrec::Script().driverRevision = "vxm 2.3";
   op::ChooseMenuItem(menuBar, menu::VERS);
   EXPECT_EQ(op::ShownText(aboutPanel, about::DRVR_VERSION), "vxm 2.3");
-  EXPECT_EQ(vxmrec::Names(),
-            (std::vector<std::string>{"vxm_revision_query", "vxm_revision_query"}));
+
+  const std::string longRevision(100, '7');
+  vxmrec::Script().driverRevision = longRevision;
+  op::ChooseMenuItem(menuBar, menu::VERS);
+  EXPECT_EQ(op::ShownText(aboutPanel, about::DRVR_VERSION), longRevision.substr(0, 64))
+      << "a revision longer than the field is cut, not left out";
+  EXPECT_EQ(vxmrec::Names(), (std::vector<std::string>{"vxm_revision_query", "vxm_revision_query",
+                                                        "vxm_revision_query"}));
   EXPECT_EQ(op::PopupsShown(), 0);
   EXPECT_EQ(status, 0) << "the revision query is not a checked call";
 }
