@@ -64,5 +64,7 @@ bool rsrc_name_parse(const char *name, RsrcName *out) {
   out->intf_num = (ViUInt16)board;
   out->rsrc_class = cls;
   out->canonical = std::string(intf->prefix) + std::to_string(board) + middle + "::" + cls;
+  out->expanded = std::string(intf->prefix) + std::to_string(board) +
+                  std::string(name).substr(p, middle.size()) + "::" + cls;
   return true;
 }

@@ -30,7 +30,7 @@ const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
     {"RES", "RESistance", kOhmRanges, 7},
     {"FRES", "FRESistance", kOhmRanges, 7},
 };
-constexpr double kOverRange = 1.2;   // readings up to 120 % of the range
+constexpr double kOverRange = 1.2 * (1 + 1e-12);  // readings up to 120 % of the range, rounding aside
 constexpr double kResolution = 3e-7;  // of the range, 6.5 digits
 
 // ---- Headers: a pattern such as "[SENSe:]VOLTage[:DC]:RANGe" becomes nodes.

@@ -218,7 +218,7 @@ VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfTy
   if (intfType) *intfType = p.intf_type;
   if (intfNum) *intfNum = p.intf_num;
   copy_text(rsrcClass, p.rsrc_class);
-  copy_text(expandedName, p.canonical);
+  copy_text(expandedName, p.expanded);
   copy_text(aliasIfExists, "");
   return VI_SUCCESS;
 }
