@@ -2,6 +2,9 @@
 // otherwise, the popup answerer, and a check after each test that no expected popup is missing.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/operator.h"
@@ -13,12 +16,24 @@ class PopupCheck : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo &) override { op::VerifyPopups(); }
 };
 
+QtMessageHandler standardHandler = nullptr;  // Qt's own, for every other message
+
+// The offscreen platform's notes about window hints it cannot apply are noise here.
+void QuietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+  if (message.contains(QLatin1String("propagateSizeHints"))) return;
+  if (standardHandler)
+    standardHandler(type, context, message);
+  else
+    fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
   if (!StartRuntime(&argc, argv)) return 1;
+  standardHandler = qInstallMessageHandler(QuietHandler);
   op::AnswerPopups();
   testing::UnitTest::GetInstance()->listeners().Append(new PopupCheck);
   const int result = RUN_ALL_TESTS();

@@ -1,0 +1,177 @@
+// Binary files over the system's calls (a replaced file changes only when complete), the
+// program's directory, and the help viewer started detached.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ui/toolkit.h"
+
+namespace {
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int FilesIn(const std::string &dir) {
+  int n = 0;
+  std::string command = "ls -A '" + dir + "' | wc -l";
+  if (FILE *p = popen(command.c_str(), "r")) {
+    if (fscanf(p, "%d", &n) != 1) n = -1;
+    pclose(p);
+  }
+  return n;
+}
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dmm-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    target_ = dir_ + "/panel.st";
+  }
+  void TearDown() override { (void)!std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void Write(const std::string &path, const std::string &content) { std::ofstream(path, std::ios::binary) << content; }
+  std::string dir_, target_;
+};
+
+TEST_F(Files, AReplacedFileChangesOnlyWhenClosedAndKeepsItsPermissions) {
+  Write(target_, "old content");
+  chmod(target_.c_str(), 0640);
+  const int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
+  ASSERT_GT(h, 0);
+  const std::string data(56, '\x68');
+  EXPECT_EQ(CVI_WriteFile(h, data.data(), int(data.size())), 56);
+  EXPECT_EQ(Slurp(target_), "old content");
+  EXPECT_EQ(CVI_CloseFile(h), 0);
+  EXPECT_EQ(Slurp(target_), data);
+  struct stat st {};
+  stat(target_.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(FilesIn(dir_), 1);  // no temporary left behind
+}
+
+TEST_F(Files, ANewFileGetsTheUsualPermissions) {
+  const mode_t mask = umask(022);
+  const int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
+  ASSERT_GT(h, 0);
+  CVI_WriteFile(h, "abc", 3);
+  EXPECT_EQ(CVI_CloseFile(h), 0);
+  umask(mask);
+  struct stat st {};
+  stat(target_.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(Slurp(target_), "abc");
+}
+
+TEST_F(Files, ADiscardedOrFailedReplacementLeavesTheTargetAsItWas) {
+  Write(target_, "keep me");
+  int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
+  ASSERT_GT(h, 0);
+  CVI_WriteFile(h, "partial", 7);
+  EXPECT_EQ(CVI_DiscardFile(h), 0);
+  EXPECT_EQ(Slurp(target_), "keep me");
+  EXPECT_EQ(FilesIn(dir_), 1);
+  // A directory in the target's place cannot be replaced: the close reports it.
+  const std::string blocked = dir_ + "/blocked";
+  mkdir(blocked.c_str(), 0755);
+  h = CVI_OpenFile(blocked.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
+  ASSERT_GT(h, 0);
+  CVI_WriteFile(h, "data", 4);
+  EXPECT_LT(CVI_CloseFile(h), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(blocked.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(FilesIn(dir_), 2);
+}
+
+TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileDoesNotOpen) {
+  Write(target_, std::string("\x01\x02\x00\x68", 4));
+  const int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);
+  ASSERT_GT(h, 0);
+  char buf[100];
+  EXPECT_EQ(CVI_ReadFile(h, buf, 100), 4);
+  EXPECT_EQ(std::string(buf, 4), std::string("\x01\x02\x00\x68", 4));
+  EXPECT_EQ(CVI_ReadFile(h, buf, 100), 0);
+  EXPECT_EQ(CVI_CloseFile(h), 0);
+  EXPECT_EQ(CVI_OpenFile((dir_ + "/missing.st").c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
+  EXPECT_EQ(CVI_OpenFile((dir_ + "/no/such/dir.st").c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY), 0);
+  EXPECT_EQ(CVI_OpenFile("", FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
+  EXPECT_EQ(CVI_ReadFile(h, buf, 1), -1);  // closed
+  EXPECT_EQ(CVI_WriteFile(12345, buf, 1), -1);
+}
+
+TEST(ProjectDir, IsTheDirectoryOfTheRunningProgram) {
+  char dir[MAX_PATHNAME_LEN];
+  ASSERT_EQ(GetProjectDir(dir), 0);
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  exe[n] = '\0';
+  EXPECT_EQ(std::string(dir) + "/" + program_invocation_short_name, exe);
+}
+
+// A viewer stand-in on PATH that writes its arguments to a file.
+class Help : public Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    bin_ = dir_ + "/bin";
+    mkdir(bin_.c_str(), 0755);
+    oldPath_ = getenv("PATH");
+    oldCwd_ = getcwd(nullptr, 0);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath_.c_str(), 1);
+    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot return to " << oldCwd_;
+    free(oldCwd_);
+    Files::TearDown();
+  }
+  void Viewer(const std::string &name) {
+    const std::string path = bin_ + "/" + name;
+    Write(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir_ + "/args.tmp'\n/bin/mv '" + dir_ + "/args.tmp' '" + dir_ +
+                    "/args'\n");
+    chmod(path.c_str(), 0755);
+  }
+  std::string WaitForArgs() {
+    for (int i = 0; i < 500 && access((dir_ + "/args").c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Slurp(dir_ + "/args");
+  }
+  std::string bin_, oldPath_;
+  char *oldCwd_ = nullptr;
+};
+
+TEST_F(Help, TheFileInTheCurrentDirectoryOpensInTheFirstViewerFound) {
+  Write(dir_ + "/dmm.chm", "help");
+  Viewer("kchmviewer");
+  Viewer("xdg-open");
+  setenv("PATH", bin_.c_str(), 1);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  EXPECT_EQ(ShowHtmlHelp("dmm.chm", 0, nullptr), 0);
+  EXPECT_EQ(WaitForArgs(), dir_ + "/dmm.chm|");
+}
+
+TEST_F(Help, AMissingFileOrViewerIsReportedQuietly) {
+  setenv("PATH", bin_.c_str(), 1);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  Viewer("xchm");
+  EXPECT_LT(ShowHtmlHelp("no-such.chm", 0, nullptr), 0);
+  Write(dir_ + "/dmm.chm", "help");
+  unlink((bin_ + "/xchm").c_str());
+  EXPECT_LT(ShowHtmlHelp("dmm.chm", 0, nullptr), 0);
+  EXPECT_NE(access((dir_ + "/args").c_str(), F_OK), 0);
+}
+
+}  // namespace

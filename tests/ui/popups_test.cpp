@@ -1,0 +1,138 @@
+// Modal popups answered by the test helper: expected ones in order, unexpected or differing
+// ones fail the test and are closed at once, missing ones fail at the check; nothing hangs.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/operator.h"
+#include "ui/toolkit.h"
+
+namespace {
+
+// Failure messages are UTF-8; this file's plain literals are Windows-1251.
+std::string U8(const char8_t *text) { return reinterpret_cast<const char *>(text); }
+
+TEST(Popups, ExpectedPopupsAreAnsweredInOrder) {
+  op::ExpectMessage("Мультиметр VK-9", "Ошибка драйвера");
+  op::ExpectConfirm("VK-9", "Инструмент не найден.\nЗапустить?", true);
+  op::ExpectConfirm("VK-9", "Ещё раз?", false);
+  EXPECT_EQ(MessagePopup("Мультиметр VK-9", "Ошибка драйвера"), 0);
+  EXPECT_EQ(ConfirmPopup("VK-9", "Инструмент не найден.\nЗапустить?"), 1);
+  EXPECT_EQ(ConfirmPopup("VK-9", "Ещё раз?"), 0);
+  EXPECT_EQ(op::PopupsShown(), 3);
+}
+
+TEST(Popups, AHookRunsWhileThePopupIsShown) {
+  bool modal = false;
+  op::OnPopup([&] { modal = QApplication::activeModalWidget() != nullptr; });
+  op::ExpectMessage("t", "m");
+  MessagePopup("t", "m");
+  EXPECT_TRUE(modal);
+}
+
+TEST(Popups, AnUnexpectedPopupFailsAndIsClosedSafely) {
+  int answer = -1;
+  EXPECT_NONFATAL_FAILURE(answer = ConfirmPopup("VK-9", "Выйти?"), U8(u8"unexpected popup: question \"VK-9\": \"Выйти?\""));
+  EXPECT_EQ(answer, 0);
+  EXPECT_NONFATAL_FAILURE(MessagePopup("VK-9", "Текст"), U8(u8"unexpected popup: message"));
+}
+
+TEST(Popups, APopupThatDiffersFromTheExpectedOneFails) {
+  int answer = -1;
+  op::ExpectConfirm("VK-9", "Запустить?", true);
+  EXPECT_NONFATAL_FAILURE(answer = ConfirmPopup("VK-9", "Запустить  ?"),
+                          U8(u8"expected question \"VK-9\": \"Запустить?\", but the popup is question"));
+  EXPECT_EQ(answer, 0);
+  op::ExpectMessage("A", "text");
+  EXPECT_NONFATAL_FAILURE(ConfirmPopup("A", "text"), U8(u8"expected message \"A\""));
+}
+
+TEST(Popups, AnExpectedPopupThatNeverAppearsFailsTheCheck) {
+  op::ExpectMessage("VK-9", "Готово");
+  EXPECT_NONFATAL_FAILURE(op::VerifyPopups(), U8(u8"expected message \"VK-9\": \"Готово\" did not appear"));
+  op::VerifyPopups();  // the expectation is gone with the check
+}
+
+class FileDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dmm-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/old.st") << "x";
+  }
+  void TearDown() override {
+    std::remove((dir_ + "/old.st").c_str());
+    rmdir(dir_.c_str());
+  }
+  int Select(int button, char *path) {
+    return FileSelectPopup(dir_.c_str(), "*.st", "*.st", "Файл состояния", button, 0, 0, 1, 0, path);
+  }
+  std::string dir_;
+};
+
+TEST_F(FileDialog, SavingToANewFileGivesItsPathAndTwo) {
+  op::ExpectFileDialog("Файл состояния", dir_ + "/new.st");
+  char path[MAX_PATHNAME_LEN] = "junk";
+  EXPECT_EQ(Select(FILE_BUTTON_SAVE, path), FILE_NEW_SELECTED);
+  EXPECT_EQ(path, dir_ + "/new.st");
+}
+
+TEST_F(FileDialog, LoadingAnExistingFileGivesOneAndCancelGivesZero) {
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Файл состояния", dir_ + "/old.st");
+  EXPECT_EQ(Select(FILE_BUTTON_LOAD, path), FILE_EXISTING_SELECTED);
+  EXPECT_EQ(path, dir_ + "/old.st");
+  op::ExpectFileDialog("Файл состояния", "");
+  EXPECT_EQ(Select(FILE_BUTTON_LOAD, path), FILE_NONE_SELECTED);
+  EXPECT_STREQ(path, "");
+}
+
+TEST_F(FileDialog, TheDialogIsQtsOwnWithTheStartDirectoryFilterAndButtonKind) {
+  struct Seen {
+    bool nonNative, noNewFolder, save;
+    std::string directory;
+    QStringList filters;
+  } seen{};
+  op::OnPopup([&] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    seen.nonNative = d->testOption(QFileDialog::DontUseNativeDialog);
+    auto *newFolder = d->findChild<QWidget *>(QStringLiteral("newFolderButton"));
+    seen.noNewFolder = !newFolder || newFolder->isHidden();
+    seen.save = d->acceptMode() == QFileDialog::AcceptSave;
+    seen.directory = d->directory().absolutePath().toStdString();
+    seen.filters = d->nameFilters();
+  });
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Файл состояния", "");
+  Select(FILE_BUTTON_SAVE, path);
+  EXPECT_TRUE(seen.nonNative);
+  EXPECT_TRUE(seen.noNewFolder);
+  EXPECT_TRUE(seen.save);
+  EXPECT_EQ(seen.directory, dir_);
+  ASSERT_FALSE(seen.filters.isEmpty());
+  EXPECT_EQ(seen.filters.first(), QStringLiteral("*.st"));
+  op::ExpectFileDialog("Файл состояния", "");
+  Select(FILE_BUTTON_LOAD, path);
+  EXPECT_FALSE(seen.save);
+}
+
+TEST_F(FileDialog, AFileDialogWithAnotherTitleFailsAndIsCancelled) {
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Сохранить", dir_ + "/old.st");
+  int result = -1;
+  EXPECT_NONFATAL_FAILURE(result = Select(FILE_BUTTON_LOAD, path), U8(u8"expected file dialog \"Сохранить\""));
+  EXPECT_EQ(result, FILE_NONE_SELECTED);
+}
+
+}  // namespace
