@@ -217,6 +217,7 @@ void StackDecorations(Panel &p) {
 
 MenuBar *BuildMenuBar(Panel &p) {
   auto *mb = new MenuBar{++lastHandle, p.handle, p.window->menuBar(), {}, {}};
+  mb->bar->setNativeMenuBar(false);  // in the window, above the content, on every desktop
   const int barHandle = mb->handle;
   for (int i = 0; i < uir::menuEntryCount; ++i) {
     const uir::MenuEntry &e = uir::menuBar[i];
