@@ -119,6 +119,7 @@ TEST(Discovery, ResourcesThatCannotBeRecordedWholeAreLeftOut) {
   EXPECT_DISCOVERY({
     ASSERT_EQ(found, 1);
     EXPECT_STREQ(instrList[0].rsrcName, "VXI0::32::INSTR");
+    EXPECT_EQ(rawCount, 1) << "the resource whose slot cannot be read is not kept";
   });
 }
 
