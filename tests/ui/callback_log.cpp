@@ -7,22 +7,31 @@
 
 namespace cb {
 namespace {
-std::vector<Call> calls;
+std::vector<Call> calls;                 // every call since the last Clear
+std::function<void(const Call &)> hook;  // run inside each call
 }  // namespace
 
 std::vector<Call> &Calls() { return calls; }
-void Clear() { calls.clear(); }
+void Clear() {
+  calls.clear();
+  hook = nullptr;
+}
+void OnCall(std::function<void(const Call &)> h) { hook = std::move(h); }
+void Log(Call call) {
+  calls.push_back(call);
+  if (hook) hook(calls.back());
+}
 
 }  // namespace cb
 
 #define CTRL(name)                                                              \
   int name(int panel, int control, int event, void *, int data1, int) {         \
-    cb::Calls().push_back({#name, panel, control, event, data1, 0});            \
+    cb::Log({#name, panel, control, event, data1, 0});                  \
     return 0;                                                                   \
   }
 #define MENU(name)                                                              \
   void name(int bar, int item, void *, int panel) {                             \
-    cb::Calls().push_back({#name, bar, item, -1, 0, panel});                    \
+    cb::Log({#name, bar, item, -1, 0, panel});                          \
   }
 
 CTRL(mpExit)

@@ -1,5 +1,6 @@
 // The 24 callbacks of the definition, defined for the toolkit's tests: each call is logged.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@ struct Call {
 };
 
 std::vector<Call> &Calls();
-void Clear();
+void Clear();  // also drops the hook
+// Runs inside every logged callback, after logging (for callbacks that act on the panel).
+void OnCall(std::function<void(const Call &)> hook);
+void Log(Call call);
 // The callback functions by name, as the definition binds them.
 void *Address(const std::string &name);
 

@@ -218,6 +218,25 @@ TEST_F(Panels, ARebuiltRingShowsItsFirstItemAndAnEmptyOneHasNoValue) {
   EXPECT_EQ(Log(), Strings{});
 }
 
+TEST_F(Panels, ACallbackMayRebuildItsOwnRingAndShowAnotherItem) {
+  cb::OnCall([this](const cb::Call &call) {
+    if (call.name != "mpRange") return;
+    ClearListCtrl(mp_, mp::RANGE);
+    const std::pair<const char *, double> items[] = {{"АВД", 0}, {"100 мВ", 0.1}, {"1 В", 1}, {"10 В", 10}};
+    for (auto [text, value] : items) InsertListItem(mp_, mp::RANGE, -1, text, value);
+    SetCtrlVal(mp_, mp::RANGE, 1.0);
+  });
+  DisplayPanel(mp_);
+  op::PickRingItem(mp_, mp::RANGE, 4);
+  ProcessSystemEvents();
+  EXPECT_EQ(Log(), Strings{"mpRange(6,2)"});
+  EXPECT_EQ(op::ShownText(mp_, mp::RANGE), "1 В");
+  EXPECT_EQ(op::ListItemCount(mp_, mp::RANGE), 4);
+  double range = 0;
+  GetCtrlVal(mp_, mp::RANGE, &range);
+  EXPECT_EQ(range, 1.0);
+}
+
 TEST_F(Panels, ListItemsAreCheckedByTheProgramAndTheOperator) {
   for (int i = 0; i < 3; ++i) InsertListItem(si_, si::LIST, -1, ("item " + std::to_string(i)).c_str(), int32_t(i + 1));
   EXPECT_EQ(op::ListItemCount(si_, si::LIST), 3);
