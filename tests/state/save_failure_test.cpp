@@ -1,7 +1,9 @@
 // A save that cannot be completed shows the save-failure message and leaves the
 // operator's earlier file, and everything else in its directory, as it was. The tests
 // run as root, so unwritable places are made with read-only and tiny tmpfs mounts and a
-// file-size limit rather than permissions.
+// file-size limit rather than permissions, and the final replacement of the file is made
+// to fail by standing in for the system's rename.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -17,6 +19,21 @@
 #include "state/state.h"
 #include "tests/state/state_fixture.h"
 #include "tests/support/operator.h"
+
+namespace {
+bool renameFails = false;  // while set, every rename of this process fails
+}
+
+// Takes the place of the C library's rename for the whole test program.
+extern "C" int rename(const char *from, const char *to) noexcept {
+  if (renameFails) {
+    errno = EIO;
+    return -1;
+  }
+  using Rename = int (*)(const char *, const char *);
+  static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+  return real(from, to);
+}
 
 namespace {
 
@@ -70,16 +87,20 @@ bool FullDisk(const std::string &dir, std::vector<std::string> &mounts, Target &
   return true;
 }
 
-bool FileSizeLimit(const std::string &dir, std::vector<std::string> &, Target &t, std::string &) {
+bool EarlierFileBeside(const std::string &dir, std::vector<std::string> &, Target &t,
+                       std::string &) {
   t.savePath = t.earlierPath = dir + "/panel.st";
   WriteBytes(t.earlierPath, kRecordB);
   return true;
 }
 
+// What fails while the save runs, besides the place itself.
+enum class During { Nothing, FileSizeLimit, Rename };
+
 struct FailureCase {
   const char *name;
   Prepare prepare;
-  bool limitFileSize;  // writes beyond 20 bytes fail while the save runs
+  During during;
 };
 
 class SaveFailure : public StateTest, public ::testing::WithParamInterface<FailureCase> {
@@ -105,7 +126,8 @@ TEST_P(SaveFailure, ShowsTheMessageAndKeepsTheEarlierFile) {
   Show(kSettingsA);
   const std::vector<std::string> listingBefore = ListingOf(target, dir);
 
-  if (c.limitFileSize) {
+  if (c.during == During::FileSizeLimit) {
+    // Writes beyond 20 bytes fail with EFBIG instead of ending the process.
     rlimit before;
     getrlimit(RLIMIT_FSIZE, &before);
     rlimit small = before;
@@ -116,7 +138,9 @@ TEST_P(SaveFailure, ShowsTheMessageAndKeepsTheEarlierFile) {
     setrlimit(RLIMIT_FSIZE, &before);
     signal(SIGXFSZ, oldHandler);
   } else {
+    renameFails = c.during == During::Rename;
     SaveAs(target.savePath, SAVE_FAILED_TEXT);
+    renameFails = false;
   }
 
   op::VerifyPopups();
@@ -127,12 +151,13 @@ TEST_P(SaveFailure, ShowsTheMessageAndKeepsTheEarlierFile) {
   EXPECT_EQ(CurrentSettings(), kSettingsA);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, SaveFailure,
-                         ::testing::Values(FailureCase{"no_such_directory", NoSuchDirectory, false},
-                                           FailureCase{"read_only_directory", ReadOnlyDirectory,
-                                                       false},
-                                           FailureCase{"full_disk", FullDisk, false},
-                                           FailureCase{"file_size_limit", FileSizeLimit, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Places, SaveFailure,
+    ::testing::Values(FailureCase{"no_such_directory", NoSuchDirectory, During::Nothing},
+                      FailureCase{"read_only_directory", ReadOnlyDirectory, During::Nothing},
+                      FailureCase{"full_disk", FullDisk, During::Nothing},
+                      FailureCase{"file_size_limit", EarlierFileBeside, During::FileSizeLimit},
+                      FailureCase{"replacing_fails", EarlierFileBeside, During::Rename}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

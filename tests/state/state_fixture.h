@@ -39,11 +39,12 @@ struct PanelView {
 void PrintTo(const PanelView &v, std::ostream *os);
 PanelView ShownPanel();
 
-// Settings A: 2-wire resistance, 1 kOhm, autozero and input impedance on, cyclic start.
+// Settings A: 2-wire resistance, 1 kOhm, autozero on, input impedance off, cyclic start;
+// every field differs from the others of its type, so that no two can be mixed up unseen.
 extern const Settings kSettingsA;
 // Record of A as the panel writes it before any load: every reserved byte zero.
 extern const Bytes kRecordA;
-// Settings B: 4-wire resistance, 1 MOhm, autozero and input impedance off, single start.
+// Settings B: 4-wire resistance, 1 MOhm, autozero off, input impedance on, single start.
 extern const Settings kSettingsB;
 // Record of B with its reserved bytes set, as another program's file may hold them.
 extern const Bytes kRecordB;
