@@ -172,6 +172,31 @@ TEST(Startup, SeveralInstrumentsWaitForSIAndClosingItLeavesNoSession) {
       0);
 }
 
+TEST(Startup, ASessionOpenedInTheListStillWaitsUntilSIIsHidden) {
+  UseTwoInstrumentStation();
+  EXPECT_SCENARIO_EXIT(
+      [] {
+        QueueSteps({
+            [] { op::DoubleClickListItem(selectPanel, si::LIST, 0); },
+            [] {
+              EXPECT_TRUE(op::PanelShown(selectPanel));
+              EXPECT_EQ(vxmrec::Log(), std::vector<std::string>{"vxm_init(1,1)"})
+                  << "no initial configuration while SI is shown";
+              op::Click(selectPanel, si::CLOSE);
+            },
+            [] {
+              EXPECT_TRUE(Called("vxm_configure"));
+              op::Click(mainPanel, mp::Close);
+            },
+        });
+        int rc = StartProgram();
+        EXPECT_EQ(vxmrec::Script().initDescriptor, "VXI0::24::INSTR");
+        EXPECT_EQ(vxmrec::Names().back(), "vxm_close");
+        return rc;
+      },
+      0);
+}
+
 TEST(Startup, ExitRequestedWhileSIIsShownTakesEffectAfterTheChoice) {
   UseTwoInstrumentStation();
   EXPECT_SCENARIO_EXIT(
