@@ -36,6 +36,7 @@ int32_t SetDMMstate(void) {
     if (CheckErr() < 0) return status;
   }
   if (vi != 0) {
+    // Not reported: the read-back shows what the instrument took.
     vxm_inpImpAuto(vi, Autoimp);
     vxm_calZeroAuto(vi, Autozero);
   }
