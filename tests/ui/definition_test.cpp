@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QAbstractButton>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/operator.h"
@@ -254,6 +255,27 @@ TEST_F(Panels, PanelsHaveTheirTitlesSizesPlacesAndHiddenControls) {
     }
   }
   EXPECT_FALSE(tk::FindControl(mp_, mp::LFR)->label->isVisible());
+  // Decorations lie behind every other control, the larger behind the smaller
+  // (children are kept in stacking order, bottom first).
+  const QObjectList stack = tk::FindPanel(mp_)->content->children();
+  int lastDecoration = -1, firstOther = int(stack.size()), lastArea = 1 << 30;
+  for (int id = 2; id <= 42; ++id) {
+    tk::Control *c = tk::FindControl(mp_, id);
+    const int at = int(stack.indexOf(c->widget));
+    if (c->def->kind == uir::Kind::Decoration)
+      lastDecoration = std::max(lastDecoration, at);
+    else
+      firstOther = std::min(firstOther, at);
+  }
+  EXPECT_LT(lastDecoration, firstOther);
+  for (QObject *o : stack) {
+    for (int id = 2; id <= 42; ++id) {
+      tk::Control *c = tk::FindControl(mp_, id);
+      if (c->widget != o || c->def->kind != uir::Kind::Decoration) continue;
+      EXPECT_LE(c->def->width * c->def->height, lastArea) << c->def->name;
+      lastArea = c->def->width * c->def->height;
+    }
+  }
 }
 
 TEST(ResultFormat, ScientificWithSixDigitsAndTheShortestSignedExponent) {
