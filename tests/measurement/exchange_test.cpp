@@ -228,20 +228,34 @@ TEST_F(MeasurementTest, FailedConfigurationKeepsTheOperatorsChoiceOnThePanel) {
   EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "100 В");
 }
 
-TEST_F(MeasurementTest, FailedConfQueryKeepsTheSettings) {
-  Mode = MODE_I;
-  Range = 0.1;
-  Autozero = 1;
-  Autoimp = 1;
-  vxmrec::Fail("vxm_conf_Q", kError);
-  op::ExpectMessage(kTitle, DriverText(kError));
+// The driver clears a query's out-values before it fails; the settings must not take them.
+TEST_F(MeasurementTest, FailedQueriesKeepTheSettingsTheyWouldReport) {
+  for (const char *query : {"vxm_conf_Q", "vxm_calZeroAuto_Q", "vxm_inpImpAuto_Q"}) {
+    SCOPED_TRACE(query);
+    vxmrec::Reset();
+    vxmrec::Script().clearOutputs = true;
+    vxmrec::Script().function = MODE_I;
+    vxmrec::Script().autoRange = 0;
+    vxmrec::Script().range = 0.1;
+    vxmrec::Script().autozero = 1;
+    vxmrec::Script().autoimp = 1;
+    Mode = MODE_I;
+    Range = 0.1;
+    Autozero = 1;
+    Autoimp = 1;
+    vxmrec::Fail(query, kError);
+    bool reported = std::string(query) == "vxm_conf_Q";
+    if (reported) op::ExpectMessage(kTitle, DriverText(kError));
 
-  GetDMMstate();
+    GetDMMstate();
 
-  EXPECT_EQ(Mode, MODE_I);
-  EXPECT_EQ(Range, 0.1);
-  EXPECT_EQ(Autozero, 1);
-  EXPECT_EQ(Autoimp, 1);
+    op::VerifyPopups();
+    EXPECT_EQ(op::PopupsShown(), 0);
+    EXPECT_EQ(Mode, MODE_I);
+    EXPECT_EQ(Range, 0.1);
+    EXPECT_EQ(Autozero, 1);
+    EXPECT_EQ(Autoimp, 1);
+  }
 }
 
 TEST_F(MeasurementTest, EachFunctionComesBackWithItsLastChosenRange) {

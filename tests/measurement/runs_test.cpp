@@ -177,6 +177,7 @@ TEST_F(Runs, FailedReadingStopsTheRunAndKeepsThePreviousResult) {
   vxmrec::Script().reading = 7.5;
   op::Toggle(mainPanel, mp::START);
   constexpr ViStatus kTimeout = static_cast<ViStatus>(0xBFFF0015);
+  vxmrec::Script().clearOutputs = true;  // as the driver does before it fails
   vxmrec::Fail("vxm_read_Q", kTimeout);
   vxmrec::Script().reading = 8.5;
   op::ExpectMessage(kTitle, DriverText(kTimeout));

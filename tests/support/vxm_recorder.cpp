@@ -119,6 +119,7 @@ VXM_API ViStatus vxm_configure(ViSession, ViInt16 function) {
   return Enter("vxm_configure", {double(function)});
 }
 VXM_API ViStatus vxm_conf_Q(ViSession, ViInt16 *function, ViInt16 *autoRange, ViReal64 *range) {
+  if (vxmrec::values.clearOutputs) *function = *autoRange = 0, *range = 0;
   ViStatus st = Enter("vxm_conf_Q");
   if (st >= 0) {
     *function = vxmrec::values.function;
@@ -146,16 +147,19 @@ VXM_API ViStatus vxm_inpImpAuto(ViSession, ViInt16 state) {
   return Enter("vxm_inpImpAuto", {double(state)});
 }
 VXM_API ViStatus vxm_calZeroAuto_Q(ViSession, ViInt16 *state) {
+  if (vxmrec::values.clearOutputs) *state = 0;
   ViStatus st = Enter("vxm_calZeroAuto_Q");
   if (st >= 0) *state = vxmrec::values.autozero;
   return st;
 }
 VXM_API ViStatus vxm_inpImpAuto_Q(ViSession, ViInt16 *state) {
+  if (vxmrec::values.clearOutputs) *state = 0;
   ViStatus st = Enter("vxm_inpImpAuto_Q");
   if (st >= 0) *state = vxmrec::values.autoimp;
   return st;
 }
 VXM_API ViStatus vxm_read_Q(ViSession, ViInt32 *overloaded, ViReal64 *reading) {
+  if (vxmrec::values.clearOutputs) *overloaded = 0, *reading = 0;
   ViStatus st = Enter("vxm_read_Q");
   if (st >= 0) {
     *reading = vxmrec::values.reading;

@@ -35,6 +35,9 @@ struct Values {
   std::string driverRevision = "drv 1.0";
   std::string instrumentRevision = "fw 1.0";
   std::string initDescriptor;  // the descriptor the last vxm_init was given
+  // As the real driver does: the queries clear their out-values on entry, so a failed
+  // query leaves zeros behind.
+  bool clearOutputs = false;
 };
 Values &Script();
 
