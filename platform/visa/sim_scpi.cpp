@@ -414,7 +414,8 @@ const SimCommandFault *fault_for(SimDmm *d, int row, bool query) {
   return hit;
 }
 
-// Runs one command; sets *swallowed when a query goes unanswered.
+// Runs one command; sets *swallowed when a query goes unanswered. Every command of a line
+// starts at the root of the command tree, with or without a leading ':'.
 void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
   cmd = trim(cmd);
   if (cmd.empty()) return;

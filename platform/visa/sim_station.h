@@ -61,6 +61,9 @@ SimStation sim_default_station();
 // Reads a station file into out. On failure returns VI_ERROR_SYSTEM_ERROR (unreadable) or
 // VI_ERROR_INV_SETUP, with one line naming the file, the line and the field in message.
 ViStatus sim_load_station(const std::string &path, SimStation *out, std::string *message);
+// The same for the text of a station file; name stands for the file in the message.
+ViStatus sim_parse_station(const std::string &text, const std::string &name, SimStation *out,
+                           std::string *message);
 // Status names (VI_ERROR_TMO, ...) and texts, shared by the station file and viStatusDesc.
 const char *sim_status_name(ViStatus status);
 const char *sim_status_text(ViStatus status);

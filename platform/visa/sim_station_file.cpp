@@ -230,6 +230,14 @@ SimStation read_station(const YAML::Node &root) {
   return st;
 }
 
+// Texts taken from the file (keys, values, the parser's own words) may hold line breaks or
+// other control characters; the message stays one line.
+std::string one_line(std::string s) {
+  for (char &c : s)
+    if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
+  return s;
+}
+
 }  // namespace
 
 SimDmmConfig sim_default_dmm() {
@@ -255,13 +263,19 @@ ViStatus sim_load_station(const std::string &path, SimStation *out, std::string 
     *message = "visasim: " + path + ": cannot read the station file";
     return VI_ERROR_SYSTEM_ERROR;
   }
+  return sim_parse_station(text.str(), path, out, message);
+}
+
+ViStatus sim_parse_station(const std::string &text, const std::string &name, SimStation *out,
+                           std::string *message) {
   try {
-    *out = read_station(YAML::Load(text.str()));
+    *out = read_station(YAML::Load(text));
     return VI_SUCCESS;
   } catch (const StationError &e) {
-    *message = "visasim: " + path + ":" + std::to_string(e.line) + ": " + e.field + ": " + e.problem;
+    *message = "visasim: " + name + ":" + std::to_string(e.line) + ": " + one_line(e.field + ": " + e.problem);
   } catch (const YAML::Exception &e) {
-    *message = "visasim: " + path + ":" + std::to_string(e.mark.line < 0 ? 1 : e.mark.line + 1) + ": yaml: " + e.msg;
+    *message = "visasim: " + name + ":" + std::to_string(e.mark.line < 0 ? 1 : e.mark.line + 1) + ": " +
+               one_line("yaml: " + e.msg);
   }
   return VI_ERROR_INV_SETUP;
 }

@@ -30,6 +30,8 @@ const Bad kBad[] = {
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: 2, model_code: 1, slot: 2}\n", 2, "slot"},
     {"resources:\n" + kGood + "  - {descriptor: vxi0::1, slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 3, "descriptor"},
     {"resources:\n  - {descriptor: nonsense, slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "descriptor"},
+    {"resources:\n  - {descriptor: \"two\\nlines\", slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "descriptor"},
+    {"resources:\n  - {descriptor: \"VXI0::1::INSTR\\q\"}\n", 2, "yaml"},
     {"resources:\n" + kGood + "  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: scope}\n", 4, "device"},
     {"resources:\n" + kGood + "  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     identity: 'VXM,VK-9,1,1.0'}\n", 4, "identity"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, signal: {ohms: 5}}\n", 3, "ohms"},

@@ -1,0 +1,36 @@
+// Arbitrary bytes as a resource expression with a descriptor, and as a program message to
+// the simulated multimeter, whose answer must stay within its output buffer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/visa/rsrc_expr.h"
+#include "platform/visa/rsrc_name.h"
+#include "platform/visa/sim_scpi.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text((const char *)data, size);
+  size_t nl = text.find('\n');
+  std::string expr = text.substr(0, nl);
+  std::string desc = nl == std::string::npos ? "" : text.substr(nl + 1);
+  rsrc_expr_test(expr.c_str(), desc.c_str());
+  RsrcName name;
+  rsrc_name_parse(text.c_str(), &name);
+
+  static SimDmmConfig config = sim_default_dmm();
+  static SimDmm dmm;
+  static bool on = false;
+  if (!on) {
+    config.reading_time = 0;
+    sim_dmm_power_on(&dmm, &config, 1);
+    on = true;
+  }
+  sim_dmm_execute(&dmm, std::string_view(text));
+  if (dmm.output_len > SIM_OUTPUT || dmm.output_pos > dmm.output_len || dmm.error_count > SIM_ERROR_QUEUE)
+    std::abort();
+  if (dmm.output_len > 0 && dmm.output[dmm.output_len - 1] != '\n') std::abort();
+  return 0;
+}
