@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "ui/dmm_uir.h"
 #include "ui/runtime.h"
@@ -31,6 +32,19 @@ void SameReading(benchmark::State &state) {
   }
 }
 BENCHMARK(SameReading);
+
+// A reading's full redraw of the settings: the range ring rebuilt with the same items.
+void SameSettingsRedrawn(benchmark::State &state) {
+  const std::pair<const char *, double> items[] = {{"AUTO", 0}, {"0.1", 0.1}, {"1", 1}, {"10", 10}, {"100", 100}};
+  for (auto _ : state) {
+    ClearListCtrl(mainPanelForBench, mp::RANGE);
+    for (auto [text, value] : items) InsertListItem(mainPanelForBench, mp::RANGE, -1, text, value);
+    SetCtrlVal(mainPanelForBench, mp::RANGE, 10.0);
+    SetCtrlVal(mainPanelForBench, mp::MODE, uint16_t(5));
+    ProcessSystemEvents();
+  }
+}
+BENCHMARK(SameSettingsRedrawn);
 
 }  // namespace
 

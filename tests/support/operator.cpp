@@ -55,16 +55,21 @@ const char *KindName(Kind k) {
 std::string Utf8(const std::string &cp1251) { return tk::FromCp1251(cp1251).toStdString(); }
 
 tk::Control *Need(int panel, int control) {
+  tk::FlushPending();  // the widgets as the next drawing shows them
   tk::Control *c = tk::FindControl(panel, control);
   if (!c) ADD_FAILURE() << "no control " << control << " on panel " << panel;
   return c;
 }
 
 void Run(When when, std::function<void()> fn) {
-  if (when == When::Now)
+  auto act = [fn = std::move(fn)] {
+    tk::FlushPending();  // the operator acts on what the screen shows
     fn();
+  };
+  if (when == When::Now)
+    act();
   else
-    Queue(std::move(fn));
+    Queue(std::move(act));
 }
 
 template <typename W>
@@ -293,17 +298,20 @@ std::string ShownListItem(int panel, int control, int index) {
 }
 
 std::string PanelTitle(int panel) {
+  tk::FlushPending();
   tk::Panel *p = tk::FindPanel(panel);
   if (!p) return (void)(ADD_FAILURE() << "no panel " << panel), std::string();
   return tk::ToCp1251(p->window->windowTitle());
 }
 
 bool PanelShown(int panel) {
+  tk::FlushPending();
   tk::Panel *p = tk::FindPanel(panel);
   return p && p->window->isVisible();
 }
 
 bool MenuItemChecked(int menuBar, int menuItem) {
+  tk::FlushPending();
   tk::MenuBar *mb = tk::FindMenuBar(menuBar);
   if (!mb || !mb->actions.count(menuItem)) {
     ADD_FAILURE() << "no menu item " << menuItem << " in menu bar " << menuBar;

@@ -317,6 +317,10 @@ TEST_F(Panels, OnlyAChangedValueIsRedrawnAndNothingMoves) {
   auto writeAll = [&](double v, const char *units, int on) {
     SetCtrlVal(mp_, mp::RESULT, v);
     SetCtrlVal(mp_, mp::UNITS, units);
+    // The range ring rebuilt with the same items, as every redraw of the settings does.
+    ClearListCtrl(mp_, mp::RANGE);
+    const std::pair<const char *, double> items[] = {{"АВД", 0}, {"100 мВ", 0.1}, {"1 В", 1}, {"10 В", 10}};
+    for (auto [text, value] : items) InsertListItem(mp_, mp::RANGE, -1, text, value);
     SetCtrlVal(mp_, mp::RANGE, on ? 10.0 : 0.0);
     SetCtrlVal(mp_, mp::LED, int32_t(on));
     SetCtrlVal(mp_, mp::START, int32_t(on));

@@ -14,12 +14,14 @@ int LastCursor() { return lastCursor; }
 }  // namespace tk
 
 int ProcessSystemEvents(void) {
+  tk::FlushPending();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return 0;
 }
 
 int ProcessDrawEvents(void) {
   // Only the pending repaints: no input, no queued work, so no callback runs here.
+  tk::FlushPending();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   return 0;

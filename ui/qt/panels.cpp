@@ -59,6 +59,15 @@ QLabel *MakeLabel(QWidget *parent, const std::string &text, int x, int y, QFont 
   return l;
 }
 
+// An operator's choice made on items the program has replaced since they were shown:
+// the widget is brought up to date and the choice dropped.
+bool StaleRow(Control &c, int row, int shownCount, const QString &shownText) {
+  const bool current = row >= 0 && row < int(c.items.size()) && shownCount == int(c.items.size()) &&
+                       FromCp1251(c.items[row].text) == shownText;
+  if (!current) FlushPending();
+  return !current;
+}
+
 void BuildControl(Panel &p, Control &c) {
   const uir::Control &d = *c.def;
   QWidget *parent = p.content;
@@ -85,9 +94,9 @@ void BuildControl(Panel &p, Control &c) {
     case uir::Kind::Ring:
       if (d.operable) {
         auto *box = new QComboBox(parent);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id](int index) {
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id, box](int index) {
           Control *c = FindControl(handle, id);
-          if (!c || index < 0 || index >= int(c->items.size())) return;
+          if (!c || StaleRow(*c, index, box->count(), box->itemText(index))) return;
           c->shown = index;
           c->value = c->items[index].value;
           FireControl(handle, id, EVENT_VAL_CHANGED);
@@ -139,7 +148,7 @@ void BuildControl(Panel &p, Control &c) {
       QObject::connect(list, &QListWidget::itemChanged, list, [handle, id, list](QListWidgetItem *it) {
         Control *c = FindControl(handle, id);
         int row = list->row(it);
-        if (!c || row < 0 || row >= int(c->items.size())) return;
+        if (!c || StaleRow(*c, row, list->count(), it->text())) return;
         c->items[row].checked = it->checkState() == Qt::Checked;
         FireControl(handle, id, EVENT_VAL_CHANGED, row);
       });
@@ -152,6 +161,8 @@ void BuildControl(Panel &p, Control &c) {
         }
       });
       QObject::connect(list, &QListWidget::itemDoubleClicked, list, [handle, id, list](QListWidgetItem *it) {
+        Control *c = FindControl(handle, id);
+        if (!c || StaleRow(*c, list->row(it), list->count(), it->text())) return;
         FireControl(handle, id, EVENT_LEFT_DOUBLE_CLICK, list->row(it));
       });
       w = list;
@@ -194,13 +205,6 @@ void InitControl(Control &c) {
   if (d.itemCount > 0) {
     c.shown = d.designItem;
     c.value = d.items[d.designItem].value;
-  }
-}
-
-void FillItems(Control &c) {
-  if (auto *box = qobject_cast<QComboBox *>(c.widget)) {
-    QSignalBlocker block(box);
-    for (const Item &it : c.items) box->addItem(FromCp1251(it.text));
   }
 }
 
@@ -334,7 +338,6 @@ int LoadPanel(int parent, const char *file, int resourceId) {
     c = Control{&def->controls[i], nullptr, nullptr, nullptr, nullptr, 0, {}, {}, {}, -1};
     InitControl(c);
     BuildControl(*p, c);
-    FillItems(c);
     ShowControl(c);
   }
   StackDecorations(*p);
@@ -348,6 +351,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
 int DisplayPanel(int panel) {
   Panel *p = FindPanel(panel);
   if (!p) return UIE_NO_SUCH_PANEL;
+  FlushPending();
   p->window->show();
   p->window->raise();
   p->window->activateWindow();
@@ -376,6 +380,7 @@ int DiscardPanel(int panel) {
     menuBars.erase(p->menuBar->handle);
     delete p->menuBar;
   }
+  ForgetPending(*p);
   panels.erase(panel);
   delete p->window;
   delete p;

@@ -10,13 +10,18 @@
 
 #include "ui/qt/cp1251.h"
 #include "ui/qt/popups.h"
+#include "ui/qt/registry.h"
 #include "ui/toolkit.h"
 
 using namespace tk;
 
 namespace {
 
-QWidget *ActiveWindow() { return QApplication::activeWindow(); }
+// The parent of a popup; the panels are brought up to date first, as they show behind it.
+QWidget *ActiveWindow() {
+  FlushPending();
+  return QApplication::activeWindow();
+}
 
 }  // namespace
 

@@ -69,8 +69,15 @@ int LastCursor();  // the last cursor SetMouseCursor set
 }  // namespace tk
 
 namespace tk {
-// Brings a control's widget in line with its value, shown item or text.
+// Brings a control's widget in line with its value, shown item or text. Rings and lists
+// follow their items at the next FlushPending, so that items rebuilt the same as before
+// change nothing on screen.
 void ShowControl(Control &c);
+// Brings the widgets of rings and lists in line with their items (before events are
+// processed, a popup is shown, or the test helpers look).
+void FlushPending();
+// Forgets the pending updates of a panel's controls before they go.
+void ForgetPending(Panel &p);
 // A numeric value as the control's format shows it.
 QString FormatNumber(const uir::Control &def, double value);
 }  // namespace tk

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "ui/qt/cp1251.h"
 #include "ui/qt/registry.h"
@@ -15,6 +16,8 @@
 
 namespace tk {
 namespace {
+
+std::set<Control *> pending;  // rings and lists whose widgets lag behind their items
 
 bool HasNumericValue(uir::Kind k) {
   return k != uir::Kind::String && k != uir::Kind::TextMsg && k != uir::Kind::Picture &&
@@ -62,6 +65,37 @@ void ShowToggle(Control &c, QPushButton *b) {
   }
 }
 
+void SyncRing(Control &c, QComboBox *box) {
+  QSignalBlocker block(box);
+  bool same = box->count() == int(c.items.size());
+  for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == FromCp1251(c.items[i].text);
+  if (!same) {
+    box->clear();
+    for (const Item &it : c.items) box->addItem(FromCp1251(it.text));
+  }
+  if (box->currentIndex() != c.shown) box->setCurrentIndex(c.shown);
+}
+
+void SyncList(Control &c, QListWidget *list) {
+  QSignalBlocker block(list);
+  bool same = list->count() == int(c.items.size());
+  for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == FromCp1251(c.items[i].text);
+  if (!same) {
+    list->clear();
+    for (const Item &it : c.items) {
+      auto *row = new QListWidgetItem(FromCp1251(it.text));
+      row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+      row->setCheckState(Qt::Unchecked);
+      list->addItem(row);
+    }
+  }
+  for (int i = 0; i < list->count(); ++i) {
+    const Qt::CheckState state = c.items[i].checked ? Qt::Checked : Qt::Unchecked;
+    if (list->item(i)->checkState() != state) list->item(i)->setCheckState(state);
+  }
+  if (list->currentRow() != c.shown) list->setCurrentRow(c.shown);
+}
+
 }  // namespace
 
 QString FormatNumber(const uir::Control &def, double value) {
@@ -82,11 +116,8 @@ void ShowControl(Control &c) {
       SetLabelText(static_cast<QLabel *>(c.widget), c.text);
       break;
     case uir::Kind::Ring:
-      if (auto *box = qobject_cast<QComboBox *>(c.widget)) {
-        if (box->currentIndex() != c.shown) {
-          QSignalBlocker block(box);
-          box->setCurrentIndex(c.shown);
-        }
+      if (qobject_cast<QComboBox *>(c.widget)) {
+        pending.insert(&c);
       } else {
         static_cast<Field *>(c.widget)->setText(c.shown >= 0 ? FromCp1251(c.items[c.shown].text)
                                                              : QString());
@@ -101,19 +132,26 @@ void ShowControl(Control &c) {
     case uir::Kind::Led:
       static_cast<Lamp *>(c.widget)->setOn(c.value != 0);
       break;
-    case uir::Kind::List: {
-      auto *list = static_cast<QListWidget *>(c.widget);
-      if (list->currentRow() != c.shown) {
-        QSignalBlocker block(list);
-        list->setCurrentRow(c.shown);
-      }
+    case uir::Kind::List:
+      pending.insert(&c);
       break;
-    }
     case uir::Kind::Command:
     case uir::Kind::Picture:
     case uir::Kind::Decoration:
       break;
   }
+}
+
+void FlushPending() {
+  for (Control *c : pending) {
+    if (auto *box = qobject_cast<QComboBox *>(c->widget)) SyncRing(*c, box);
+    if (auto *list = qobject_cast<QListWidget *>(c->widget)) SyncList(*c, list);
+  }
+  pending.clear();
+}
+
+void ForgetPending(Panel &p) {
+  for (Control &c : p.controls) pending.erase(&c);
 }
 
 }  // namespace tk
@@ -171,16 +209,6 @@ int InsertItem(int panel, int control, int index, const char *label, uir::Type t
   if (index == -1) index = count;
   if (index < 0 || index > count) return UIE_BAD_ARGUMENT;
   c->items.insert(c->items.begin() + index, Item{label, v, false});
-  if (auto *box = qobject_cast<QComboBox *>(c->widget)) {
-    QSignalBlocker block(box);
-    box->insertItem(index, FromCp1251(label));
-  } else if (auto *list = qobject_cast<QListWidget *>(c->widget)) {
-    QSignalBlocker block(list);
-    auto *it = new QListWidgetItem(FromCp1251(label));
-    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    it->setCheckState(Qt::Unchecked);
-    list->insertItem(index, it);
-  }
   // The first item becomes the shown one; an insertion before it keeps it shown.
   if (c->shown < 0)
     c->shown = 0;
@@ -246,13 +274,6 @@ int ClearListCtrl(int panel, int control) {
   if (c->items.empty()) return 0;
   c->items.clear();
   c->shown = -1;
-  if (auto *box = qobject_cast<QComboBox *>(c->widget)) {
-    QSignalBlocker block(box);
-    box->clear();
-  } else if (auto *list = qobject_cast<QListWidget *>(c->widget)) {
-    QSignalBlocker block(list);
-    list->clear();
-  }
   ShowControl(*c);
   return 0;
 }
@@ -273,12 +294,7 @@ int CheckListItem(int panel, int control, int index, int checked) {
   if (c->def->kind != uir::Kind::List) return UIE_NO_SUCH_CONTROL;
   if (index < 0 || index >= int(c->items.size())) return UIE_NO_SUCH_ITEM;
   c->items[index].checked = checked != 0;
-  auto *list = static_cast<QListWidget *>(c->widget);
-  Qt::CheckState state = checked ? Qt::Checked : Qt::Unchecked;
-  if (list->item(index)->checkState() != state) {
-    QSignalBlocker block(list);
-    list->item(index)->setCheckState(state);
-  }
+  ShowControl(*c);
   return 0;
 }
 
