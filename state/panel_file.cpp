@@ -31,7 +31,7 @@ const char *LoadStateFile(const char *path) {
   // bytes go into the next save.
   unsigned char record[SAVE_LOAD_SIZE] = {};
   int count = CVI_ReadFile(file, reinterpret_cast<char *>(record), SAVE_LOAD_SIZE);
-  CVI_CloseFile(file);
+  CVI_CloseFile(file);  // closing a file that was only read cannot lose anything
   // The size is tested before the version: a short file is a failed read, whatever it holds.
   if (count != SAVE_LOAD_SIZE) return LOAD_FAILED_TEXT;
   if (RecordVersion(record) != SAVE_LOAD_VERSION) return VERSION_MISMATCH_TEXT;
