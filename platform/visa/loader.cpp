@@ -121,6 +121,7 @@ void choose() {
         table = t;
         return;
       }
+      std::fprintf(stderr, "visaload: skipping the VISA library %s, which lacks %s\n", name, missing.c_str());
       dlclose(handle);
     }
   }
