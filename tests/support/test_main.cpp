@@ -18,9 +18,9 @@ class PopupCheck : public testing::EmptyTestEventListener {
 
 QtMessageHandler standardHandler = nullptr;  // Qt's own, for every other message
 
-// The offscreen platform's notes about window hints it cannot apply are noise here.
+// The offscreen platform's notes about window requests it cannot carry out are noise here.
 void QuietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-  if (message.contains(QLatin1String("propagateSizeHints"))) return;
+  if (message.startsWith(QLatin1String("This plugin does not support"))) return;
   if (standardHandler)
     standardHandler(type, context, message);
   else
