@@ -2,14 +2,16 @@
 #include "tests/instrument/station_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
 void UseStation(const std::string &name, const std::vector<StationResource> &resources) {
-  std::string path = ::testing::TempDir() + "station-" + name + "-" + std::to_string(getpid()) +
-                     ".yaml";
+  // Named for the test, so that tests running side by side never share a file; the
+  // scenario's own process writes the same file again before it reads it.
+  const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string path = std::string(DMM_STATION_DIR) + "/" + test->test_suite_name() + "." +
+                     test->name() + "." + name + ".yaml";
   std::ofstream out(path, std::ios::trunc);
   out << "resources:\n";
   if (resources.empty()) out << "  []\n";

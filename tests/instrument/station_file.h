@@ -12,6 +12,6 @@ struct StationResource {
   std::string extra;  // further YAML lines of the entry (faults), indented as its keys
 };
 
-// Writes the station into a file of its own in the test's temporary folder and points
+// Writes the station into a file of its own in the test's build folder and points
 // DMM_STATION at it (DMM_VISA_LIBRARY is cleared, so the simulator is used).
 void UseStation(const std::string &name, const std::vector<StationResource> &resources);
