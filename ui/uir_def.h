@@ -20,33 +20,35 @@ struct Item {
 
 struct Control {
   int id = 0;
-  const char *name = nullptr;          // the constant's name
+  const char *name = nullptr;  // the constant's name
   Kind kind = Kind::Decoration;
   bool operable = false;
   bool hidden = false;
-  const char *label = nullptr;         // nullptr: no label
-  int labelX = NOT_PLACED, labelY = NOT_PLACED;  // NOT_PLACED: the label belongs to the control (button text, message)
-  const char *offText = nullptr;       // switch and toggle texts
+  const char *label = nullptr;  // nullptr: no label
+  // Where a label placed apart from its control stands; NOT_PLACED: the label is the
+  // control's own text (a button's text).
+  int labelX = NOT_PLACED, labelY = NOT_PLACED;
+  const char *offText = nullptr;  // switch and toggle texts
   const char *onText = nullptr;
-  int offX = 0, offY = 0, onX = 0, onY = 0;  // switch texts beside the switch
+  int offX = 0, offY = 0, onX = 0, onY = 0;  // the switch's texts beside it
   Type type = Type::None;
-  double designValue = 0;        // numerics, switches, toggles, LEDs
-  const char *designText = nullptr;    // strings and text messages
-  int maxLength = 0;             // text controls
+  double designValue = 0;            // numerics, switches, toggles, LEDs
+  const char *designText = nullptr;  // strings and text messages
+  int maxLength = 0;                 // text controls
   const Item *items = nullptr;
   int itemCount = 0;
-  int designItem = 0;            // rings: position of the item shown at load
-  bool limited = false;              // numerics: values outside minimum..maximum are refused
+  int designItem = 0;    // rings: position of the item shown at load
+  bool limited = false;  // numerics: values outside minimum..maximum are refused
   double minimum = 0, maximum = 0;
   Format format = Format::Decimal;
   CtrlCallbackPtr callback = nullptr;
-  const char *shortcut = nullptr;      // key sequence pressing a button, e.g. "Ctrl+W"; nullptr: none
+  const char *shortcut = nullptr;  // key sequence pressing a button, e.g. "Ctrl+W"
   int x = 0, y = 0, width = 0, height = 0;
-  int fontSize = 0;              // the design's size (drawn in pixels); 0: standard dialog font
-  int labelFontSize = 0;         // the same for a label placed apart
+  int fontSize = 0;       // the design's size, drawn in pixels; 0: standard dialog font
+  int labelFontSize = 0;  // the same for a label placed apart
   bool courier = false;
-  int textColor = NO_COLOR, backColor = NO_COLOR;  // 0xRRGGBB; a decoration with a colour is filled
-  int onColor = NO_COLOR, offColor = NO_COLOR;  // LED lamp, toggle face (NO_COLOR: the panel's gray)
+  int textColor = NO_COLOR, backColor = NO_COLOR;  // 0xRRGGBB; a coloured decoration is filled
+  int onColor = NO_COLOR, offColor = NO_COLOR;     // LED lamp, toggle face (none: the panel's gray)
 };
 
 struct Panel {
