@@ -39,9 +39,10 @@ void StartSelection() {
 
 // Pumps events until SI is hidden: at least one pass, no pause, exit requests left for the loop.
 void WaitForSelection() {
-  int visible = 0;
+  int visible;
   do {
     ProcessSystemEvents();
+    visible = 0;  // a panel that cannot be asked counts as hidden
     GetPanelAttribute(selectPanel, ATTR_VISIBLE, &visible);
   } while (visible != 0);
 }
