@@ -38,11 +38,12 @@ constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 constexpr ViUInt32 kImplVersion = 0x00100000;
 constexpr ViUInt32 kSpecVersion = 0x00500800;
 constexpr const char *kManufacturer = "VXM simulated station";
-// Attributes that can be read but not set: first those of every session, then an instrument's.
-const ViAttr kReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
-                            VI_ATTR_RSRC_MANF_NAME, VI_ATTR_SLOT, VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
-                            VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID, VI_ATTR_INTF_TYPE, VI_ATTR_INTF_NUM,
-                            VI_ATTR_RSRC_NAME, VI_ATTR_RSRC_CLASS};
+// Attributes that can be read but not set: those of every session, and an instrument's own.
+const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
+                                  VI_ATTR_RSRC_MANF_NAME};
+const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
+                                      VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
+                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS};
 
 // The simulator's whole state, behind one lock.
 struct Simulator {
@@ -192,8 +193,7 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
   copy_text(desc, sim.station.resources[s.matches[0]].descriptor);
   s.next = 1;
   if (count) *count = (ViUInt32)s.matches.size();
-  ViSession id = new_session(s);
-  if (list) *list = id;
+  if (list) *list = new_session(s);  // without a place for it, no list that nobody could close
   return VI_SUCCESS;
 }
 
@@ -301,10 +301,11 @@ VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
     }
   }
   // What can be read but not set is read-only; anything else is unknown here.
-  for (ViAttr a : kReadOnly)
-    if (a == attr && (s->kind == SESSION_INSTR || a == kReadOnly[0] || a == kReadOnly[1] ||
-                      a == kReadOnly[2] || a == kReadOnly[3]))
-      return VI_ERROR_ATTR_READONLY;
+  for (ViAttr a : kCommonReadOnly)
+    if (a == attr) return VI_ERROR_ATTR_READONLY;
+  if (s->kind == SESSION_INSTR)
+    for (ViAttr a : kInstrumentReadOnly)
+      if (a == attr) return VI_ERROR_ATTR_READONLY;
   return VI_ERROR_NSUP_ATTR;
 }
 
