@@ -39,6 +39,7 @@ bool ExamineMatch(InstrInfo *table) {
   size_t nameEnd = ReadInterfaceName(rsrcDesc, record.intfName);
   record.intfNum = ReadInterfaceNumber(rsrcDesc, nameEnd);
 
+  // An unreadable slot says nothing about where the instrument sits: not kept.
   ViUInt16 slot = 0;
   bool slotRead = viGetAttribute(vi, VI_ATTR_SLOT, &slot) >= 0;
   if (slotRead && slot < SLOT_LIMIT) {
