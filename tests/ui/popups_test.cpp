@@ -127,6 +127,17 @@ TEST_F(FileDialog, TheDialogIsQtsOwnWithTheStartDirectoryFilterAndButtonKind) {
   EXPECT_FALSE(seen.save);
 }
 
+TEST_F(FileDialog, APathLongerThanTheBufferIsRefusedWithAMessage) {
+  std::string path = dir_;
+  while (path.size() < size_t(MAX_PATHNAME_LEN)) path += "/" + std::string(200, 'd');
+  path += "/x.st";
+  op::ExpectFileDialog("Файл состояния", path);
+  op::ExpectMessage("Файл состояния", "Путь к файлу слишком длинный.");
+  char buffer[MAX_PATHNAME_LEN] = "junk";
+  EXPECT_EQ(Select(FILE_BUTTON_SAVE, buffer), FILE_NONE_SELECTED);
+  EXPECT_STREQ(buffer, "");
+}
+
 TEST_F(FileDialog, AFileDialogWithAnotherTitleFailsAndIsCancelled) {
   char path[MAX_PATHNAME_LEN];
   op::ExpectFileDialog("Сохранить", dir_ + "/old.st");
