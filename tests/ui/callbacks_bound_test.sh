@@ -3,15 +3,16 @@
 # program itself must define every one of them.
 set -u
 program=$1
-unbound=$(nm "$program" | grep -E ' [wv] _Z[0-9]+(mp[A-Z][A-Za-z]*|mnu[A-Z][A-Za-z]*|SI_ok|SelList|ClosePanelCallback)' || true)
-if [ -n "$unbound" ]; then
-  echo "FAILED: callbacks the program does not define:"
-  echo "$unbound" | c++filt
-  exit 1
-fi
-bound=$(nm "$program" | grep -cE ' T _Z[0-9]+(mp[A-Z][A-Za-z]*|mnu[A-Z][A-Za-z]*|SI_ok|SelList|ClosePanelCallback)i')
-if [ "$bound" -ne 24 ]; then
-  echo "FAILED: $bound of the 24 callbacks found in the program"
+defined=$(nm -C "$program" | grep ' T ')
+missing=()
+for name in mpExit SI_ok SelList ClosePanelCallback mpMeasMode mpRange mpAutoZero mpAutoImp \
+            mpStart mpSelftest mpReset mnuExit mnuSelectInstr mnuMainPanel mnuStart mnuStop \
+            mnuSingleStart mnuCycleStart mnuSelftest mnuReset mnuPanelhelp mnuAbout mnuFileOpen \
+            mnuSaveAs; do
+  grep -q " T $name(int, int" <<<"$defined" || missing+=("$name")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "FAILED: callbacks the program does not define: ${missing[*]}"
   exit 1
 fi
 echo "1 passed, 0 failed"
