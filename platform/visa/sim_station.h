@@ -43,6 +43,8 @@ struct SimResource {
   ViUInt16 intf_type, intf_num;
   ViUInt16 slot, mainframe_la, la, model_code, manf_id;  // 16-bit patterns
   ViStatus open_fault;       // 0: viOpen works
+  int open_from;             // the first viOpen that fails (1-based)
+  bool open_forever;         // every viOpen from then on, or only that one
   ViStatus find_next_fault;  // 0: viFindNext returns this resource
   std::vector<SimAttrFault> attr_faults;
   bool is_dmm;

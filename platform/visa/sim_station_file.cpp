@@ -118,8 +118,12 @@ bool valid_error_text(const std::string &e) {
 void read_fault(const YAML::Node &f, SimResource *r) {
   if (!f.IsMap()) fail(f, "faults", "each fault must be a map");
   if (f["open"]) {
-    check_keys(f, "an open fault", {"open"});
+    check_keys(f, "an open fault", {"open", "from", "times"});
     r->open_fault = status(f["open"], "open");
+    r->open_from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
+    std::string times = f["times"] ? scalar(f["times"], "times") : "forever";
+    if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");
+    r->open_forever = times == "forever";
   } else if (f["find_next"]) {
     check_keys(f, "a find_next fault", {"find_next"});
     r->find_next_fault = status(f["find_next"], "find_next");

@@ -52,6 +52,7 @@ struct Simulator {
   ViStatus load_status = 0;      // what viOpenDefaultRM answers when the load failed
   SimStation station;
   std::vector<SimDmm> devices;   // one per resource; used for the multimeters
+  std::vector<int> open_calls;   // viOpen calls per resource, for its open fault
   std::vector<Session> sessions; // index = session - kFirstSession; never reused
 };
 Simulator sim;
@@ -70,6 +71,7 @@ void load_station() {
     }
   }
   sim.devices.assign(sim.station.resources.size(), SimDmm{});
+  sim.open_calls.assign(sim.station.resources.size(), 0);
   for (size_t i = 0; i < sim.devices.size(); ++i)
     sim_dmm_power_on(&sim.devices[i], &sim.station.resources[i].dmm, i + 1);
 }
@@ -162,6 +164,7 @@ void sim_restart() {
   sim.load_status = VI_SUCCESS;
   sim.station = SimStation{};
   sim.devices.clear();
+  sim.open_calls.clear();
 }
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
@@ -241,7 +244,11 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
   for (size_t i = 0; i < sim.station.resources.size(); ++i)
     if (sim.station.resources[i].canonical == p.canonical) found = (int)i;
   if (found < 0 || p.rsrc_class != "INSTR") return VI_ERROR_RSRC_NFOUND;
-  ViStatus fault = sim.station.resources[found].open_fault;
+  const SimResource &r = sim.station.resources[found];
+  int calls = ++sim.open_calls[found];
+  ViStatus fault = r.open_fault != 0 && (calls == r.open_from || (r.open_forever && calls > r.open_from))
+                       ? r.open_fault
+                       : VI_SUCCESS;
   if (fault < 0) return fault;
   Session s{};
   s.kind = SESSION_INSTR;

@@ -23,6 +23,8 @@ resources:
   - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 324, faults: [{open: 0xBFFF0072}]}
   - {descriptor: VXI0::3::INSTR, slot: 3, mainframe_la: 0, la: 3, model_code: 324,
      faults: [{open: VI_SUCCESS_DEV_NPRESENT}]}
+  - {descriptor: VXI0::7::INSTR, slot: 7, mainframe_la: 0, la: 7, model_code: 324,
+     faults: [{open: VI_ERROR_RSRC_BUSY, from: 2, times: once}]}
   - descriptor: VXI0::4::INSTR
     slot: 4
     mainframe_la: 0
@@ -41,8 +43,16 @@ TEST(Faults, OpenFailsWithItsStatusOrOpensWithItsWarning) {
   ViSession vi = 77;
   EXPECT_EQ(viOpen(rm, "VXI0::2::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_BUSY);
   EXPECT_EQ(vi, VI_NULL);
+  EXPECT_EQ(viOpen(rm, "VXI0::2::INSTR", VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_BUSY);  // for good
   EXPECT_EQ(viOpen(rm, "VXI0::3::INSTR", VI_NO_LOCK, 0, &vi), VI_SUCCESS_DEV_NPRESENT);
   EXPECT_NE(vi, VI_NULL);
+  // From the second call, once: the search can open it, the next user cannot.
+  std::vector<ViStatus> statuses;
+  for (int i = 0; i < 3; ++i) {
+    statuses.push_back(viOpen(rm, "VXI0::7::INSTR", VI_NO_LOCK, 0, &vi));
+    if (vi != VI_NULL) viClose(vi);
+  }
+  EXPECT_EQ(statuses, (std::vector<ViStatus>{VI_SUCCESS, VI_ERROR_RSRC_BUSY, VI_SUCCESS}));
   viClose(rm);
 }
 
@@ -64,10 +74,11 @@ TEST(Faults, FindNextFailsWhereItWouldReturnTheFaultyEntry) {
   ViUInt32 count;
   char desc[VI_FIND_BUFLEN];
   ASSERT_EQ(viFindRsrc(rm, "?*INSTR", &list, &count, desc), VI_SUCCESS);
-  EXPECT_EQ(count, 6u);
+  EXPECT_EQ(count, 7u);
   std::vector<ViStatus> statuses;
   for (ViUInt32 i = 1; i < count; ++i) statuses.push_back(viFindNext(list, desc));
-  EXPECT_EQ(statuses, (std::vector<ViStatus>{VI_SUCCESS, VI_SUCCESS, VI_SUCCESS, VI_ERROR_IO, VI_SUCCESS}));
+  EXPECT_EQ(statuses,
+            (std::vector<ViStatus>{VI_SUCCESS, VI_SUCCESS, VI_SUCCESS, VI_SUCCESS, VI_ERROR_IO, VI_SUCCESS}));
   EXPECT_STREQ(desc, "VXI0::6::INSTR");
   viClose(rm);
 

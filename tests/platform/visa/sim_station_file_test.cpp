@@ -48,6 +48,7 @@ const Bad kBad[] = {
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {attribute: slot}\n", 8, "status"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_BANANA}\n", 8, "open"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0}\n", 8, "open"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_IO, times: twice}\n", 8, "times"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0x1FFFFFFFF}\n", 8, "open"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {reboot: 1}\n", 8, "faults"},
     {"find_next: maybe\nresources:\n" + kGood, 1, "find_next"},
