@@ -282,8 +282,6 @@ void h_conf_q(SimDmm *d, int, const Params &) {
   out(d, "\"%s %+.6E,%+.6E\"", kFunctions[d->function].name, r, r * kResolution);
 }
 
-Pattern function_patterns[SIM_FUNCTIONS];
-
 void h_func(SimDmm *d, int, const Params &p) {
   if (p.count == 0) return push_error(d, -109);
   if (p.count > 1) return push_error(d, -108);
@@ -341,18 +339,20 @@ void h_read(SimDmm *d, int, const Params &) {
 }
 
 // ---- The command table. Columns: header pattern; handler of the command form (nullptr:
-// query only); handler of the query form (nullptr: no query); argument for both.
+// query only); handler of the query form (nullptr: no query); argument for both; whether
+// the command form takes parameters (queries take none).
 struct Command {
   const char *pattern;
   Handler set, query;
   int arg;
+  bool params = true;
 };
 const Command kCommands[] = {
     {"*IDN", nullptr, h_idn, 0},
-    {"*RST", h_rst, nullptr, 0},
-    {"*CLS", h_cls, nullptr, 0},
+    {"*RST", h_rst, nullptr, 0, false},
+    {"*CLS", h_cls, nullptr, 0, false},
     {"*TST", nullptr, h_tst, 0},
-    {"*OPC", h_nop, h_opc, 0},
+    {"*OPC", h_nop, h_opc, 0, false},
     {"SYSTem:ERRor[:NEXT]", nullptr, h_error, 0},
     {"SYSTem:VERSion", nullptr, h_version, 0},
     {"CONFigure:VOLTage[:DC]", h_conf, nullptr, SIM_VOLT},
@@ -379,11 +379,13 @@ const Command kCommands[] = {
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
+// The patterns of the command table and of the function names, compiled once.
 struct Compiled {
   Pattern rows[kCommandCount];
+  Pattern functions[SIM_FUNCTIONS];
   Compiled() {
     for (int i = 0; i < kCommandCount; ++i) rows[i] = compile_pattern(kCommands[i].pattern);
-    for (int f = 0; f < SIM_FUNCTIONS; ++f) function_patterns[f] = compile_pattern(kFunctions[f].pattern);
+    for (int f = 0; f < SIM_FUNCTIONS; ++f) functions[f] = compile_pattern(kFunctions[f].pattern);
   }
 };
 const Compiled &compiled() {
@@ -405,7 +407,7 @@ int find_row(const std::string_view *nodes, int n, bool query) {
 const SimCommandFault *fault_for(SimDmm *d, int row, bool query) {
   const SimCommandFault *hit = nullptr;
   const auto &faults = d->config->faults;
-  for (size_t i = 0; i < faults.size() && i < 16; ++i) {
+  for (size_t i = 0; i < faults.size() && i < (size_t)SIM_MAX_COMMAND_FAULTS; ++i) {
     const SimCommandFault &f = faults[i];
     if (f.command != row || f.query != query) continue;
     int calls = ++d->fault_calls[i];
@@ -467,7 +469,7 @@ void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
     if (d->output_len > 0 && d->output[d->output_len - 1] != '\n') out(d, ";");
     c.query(d, c.arg, p);
   } else {
-    if (p.count > 0 && (c.set == h_rst || c.set == h_cls || c.set == h_nop)) return push_error(d, -108);
+    if (p.count > 0 && !c.params) return push_error(d, -108);
     c.set(d, c.arg, p);
   }
 }
@@ -538,13 +540,13 @@ int sim_range_count(SimFunction f) { return kFunctions[f].count; }
 double sim_range_value(SimFunction f, int index) { return kFunctions[f].ranges[index]; }
 
 bool sim_function_by_name(std::string_view name, SimFunction *out) {
-  compiled();
+  const Compiled &c = compiled();
   std::string_view nodes[kMaxNodes];
   int n;
   bool query;
   if (!split_header(trim(name), nodes, &n, &query) || query) return false;
   for (int f = 0; f < SIM_FUNCTIONS; ++f)
-    if (match_nodes(function_patterns[f].nodes, function_patterns[f].count, nodes, n)) {
+    if (match_nodes(c.functions[f].nodes, c.functions[f].count, nodes, n)) {
       *out = (SimFunction)f;
       return true;
     }

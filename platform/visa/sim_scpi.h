@@ -9,6 +9,7 @@
 constexpr int SIM_ERROR_QUEUE = 20;
 constexpr int SIM_ERROR_TEXT = 128;
 constexpr int SIM_OUTPUT = 1024;
+constexpr int SIM_MAX_COMMAND_FAULTS = 16;  // per multimeter
 
 // The live state of one simulated multimeter.
 struct SimDmm {
@@ -24,7 +25,7 @@ struct SimDmm {
   double output_delay;  // seconds of measuring before the response is there
   bool mute;            // a command timed out: nothing answers until a query is swallowed
   uint64_t rng;
-  int fault_calls[16];  // calls counted per fault of config->faults (the first 16)
+  int fault_calls[SIM_MAX_COMMAND_FAULTS];  // calls counted per fault of config->faults
 };
 
 // Finds the command table row of a header such as "CONF:VOLT" or "READ?".

@@ -156,7 +156,8 @@ void read_fault(const YAML::Node &f, SimResource *r) {
       c.error = scalar(f["error"], "error");
       if (!valid_error_text(c.error)) fail(f["error"], "error", "must read like -222,\"Data out of range\"");
     }
-    if (r->dmm.faults.size() == 16) fail(f, "command", "at most 16 command faults per multimeter");
+    if (r->dmm.faults.size() == (size_t)SIM_MAX_COMMAND_FAULTS)
+      fail(f, "command", "at most " + std::to_string(SIM_MAX_COMMAND_FAULTS) + " command faults per multimeter");
     r->dmm.faults.push_back(c);
   } else {
     fail(f, "faults", "a fault is one of open, attribute, command or find_next");
