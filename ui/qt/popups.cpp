@@ -40,6 +40,8 @@ int ConfirmPopup(const char *title, const char *question) {
                   QMessageBox::Yes | QMessageBox::No, ActiveWindow());
   box.setObjectName(kConfirmPopup);
   box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   box.setWindowModality(Qt::ApplicationModal);

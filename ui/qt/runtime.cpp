@@ -1,7 +1,10 @@
 // The toolkit's run-time: the QApplication, refused up front when there is no display,
 // because Qt would abort the process instead of failing.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +65,11 @@ bool StartRuntime(int *argc, char **argv) {
   }
   application = new QApplication(*argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // Qt's own dialogs (the file dialog, popup buttons) speak the panel's language.
+  auto *translator = new QTranslator(application);
+  if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
   return true;
 }
 
