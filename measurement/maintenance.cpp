@@ -1,5 +1,6 @@
 // Maintenance commands: reset, self-test, the version panel and the help.
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
 #include "instrument/vxm.h"
@@ -63,8 +64,8 @@ void mnuAbout(int, int, void *, int) {
   instrRev[sizeof instrRev - 1] = '\0';
   // The field holds 64 characters; a longer revision is cut rather than refused, which
   // would leave the previous text standing.
-  char shown[VERSION_FIELD_LENGTH + 1];
-  std::snprintf(shown, sizeof shown, "%s", drvRev);
+  char shown[VERSION_FIELD_LENGTH + 1] = {};
+  std::memcpy(shown, drvRev, strnlen(drvRev, VERSION_FIELD_LENGTH));
   SetCtrlVal(aboutPanel, about::DRVR_VERSION, shown);
   SetCtrlVal(aboutPanel, about::SOFT_VERSION, SOFT_VERSION_TEXT);
   DisplayPanel(aboutPanel);
