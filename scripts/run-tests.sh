@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Builds the program and runs every test.
+# Builds the program and runs every test: once in build/, then again in build-asan/ with
+# the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cd build
-exec ctest --output-on-failure -j "$(nproc)" --timeout 240
+jobs=$(nproc)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 240)
+
+if [ ! -f build-asan/build.ninja ]; then
+  cmake -S . -B build-asan -G Ninja -DDMM_SANITIZE=ON
+fi
+cmake --build build-asan
+cd build-asan
+exec ctest --output-on-failure -j "$jobs" --timeout 240

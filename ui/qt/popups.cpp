@@ -70,8 +70,8 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
   if (fileTypeList && *fileTypeList) filters << FromCp1251(fileTypeList);
   filters << QStringLiteral("*");
   dialog.setNameFilters(filters);
-  const QString spec = defaultFileSpec ? FromCp1251(defaultFileSpec) : QString();
-  if (!spec.isEmpty() && !spec.contains(QLatin1Char('*'))) dialog.selectFile(spec);
+  const QString fileSpec = defaultFileSpec ? FromCp1251(defaultFileSpec) : QString();
+  if (!fileSpec.isEmpty() && !fileSpec.contains(QLatin1Char('*'))) dialog.selectFile(fileSpec);
   if (!allowMakeDirectory)
     if (QWidget *b = dialog.findChild<QWidget *>(QStringLiteral("newFolderButton"))) b->hide();
   if (!allowCancel)
