@@ -1,6 +1,7 @@
 // The toolkit's run-time: the QApplication, refused up front when there is no display,
 // because Qt would abort the process instead of failing.
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
@@ -65,6 +66,12 @@ bool StartRuntime(int *argc, char **argv) {
   }
   application = new QApplication(*argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  // The panels' fixed geometry was laid out for a narrow sans-serif dialog font; one with
+  // the same widths keeps every caption clear of its control.
+  QFont dialogFont(QStringLiteral("Liberation Sans"));
+  dialogFont.setStyleHint(QFont::SansSerif);
+  dialogFont.setPixelSize(12);
+  QApplication::setFont(dialogFont);
   // Qt's own dialogs (the file dialog, popup buttons) speak the panel's language.
   auto *translator = new QTranslator(application);
   if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
