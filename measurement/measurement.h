@@ -35,8 +35,8 @@ extern const double RangesI[RANGES_I_COUNT];                 // DC current, ampe
 extern const char *const msgRangesI[RANGES_I_COUNT];         // their labels
 extern const double RangesRES[RANGES_RES_COUNT];             // 2-wire resistance, ohms
 extern const char *const msgRangesRES[RANGES_RES_COUNT];     // their labels
-extern const double RangesFRES[RANGES_RES_COUNT];            // 4-wire resistance, ohms
-extern const char *const msgRangesFRES[RANGES_RES_COUNT];    // their labels
+extern const double (&RangesFRES)[RANGES_RES_COUNT];         // 4-wire resistance, ohms
+extern const char *const (&msgRangesFRES)[RANGES_RES_COUNT];  // their labels
 
 // One range table: its values in ascending order, labels and number of entries.
 struct RangeTable {

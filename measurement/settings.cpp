@@ -24,10 +24,9 @@ const double RangesRES[RANGES_RES_COUNT] = {0, 100, 1000, 10000, 100000, 1000000
                                             100000000};
 const char *const msgRangesRES[RANGES_RES_COUNT] = {"АВД",    "100 Ом", "1 кОм",  "10 кОм",
                                                     "100 кОм", "1 МОм", "10 МОм", "100 МОм"};
-const double RangesFRES[RANGES_RES_COUNT] = {0, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                             100000000};
-const char *const msgRangesFRES[RANGES_RES_COUNT] = {"АВД",    "100 Ом", "1 кОм",  "10 кОм",
-                                                     "100 кОм", "1 МОм", "10 МОм", "100 МОм"};
+// 4-wire resistance has the very ranges of 2-wire resistance.
+const double (&RangesFRES)[RANGES_RES_COUNT] = RangesRES;
+const char *const (&msgRangesFRES)[RANGES_RES_COUNT] = msgRangesRES;
 
 namespace {
 
