@@ -170,6 +170,9 @@ TEST(Sessions, ParsingGivesInterfaceTypeBoardClassAndExpandedName) {
     EXPECT_STREQ(cls, c.cls) << c.name;
     EXPECT_STREQ(expanded, c.expanded) << c.name;
     EXPECT_STREQ(alias, "");
+    char again[VI_FIND_BUFLEN] = "";
+    EXPECT_EQ(viParseRsrcEx(rm, expanded, nullptr, nullptr, nullptr, again, nullptr), VI_SUCCESS);
+    EXPECT_STREQ(again, expanded) << "the canonical name is its own";
   }
   viClose(rm);
 }
