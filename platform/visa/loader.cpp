@@ -38,9 +38,20 @@ namespace {
   X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))        \
   X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
 
+// Functions that neither the program nor the driver calls: forwarded when the library has
+// them, VI_ERROR_NSUP_OPER when it has not; a library without them still loads.
+#define VISA_OPTIONAL_FUNCTIONS(X)                                                               \
+  X(viLock, (ViSession vi, ViAccessMode type, ViUInt32 timeout, ViConstKeyId key, ViChar accessKey[]), \
+    (vi, type, timeout, key, accessKey))                                                         \
+  X(viUnlock, (ViSession vi), (vi))                                                              \
+  X(viReadSTB, (ViSession vi, ViUInt16 * status), (vi, status))                                  \
+  X(viAssertTrigger, (ViSession vi, ViUInt16 protocol), (vi, protocol))                          \
+  X(viFlush, (ViSession vi, ViUInt16 mask), (vi, mask))
+
 struct Table {
 #define X(name, params, args) ViStatus(*name) params;
   VISA_FUNCTIONS(X)
+  VISA_OPTIONAL_FUNCTIONS(X)
 #undef X
 };
 
@@ -79,6 +90,9 @@ bool bind(void *handle, Table *t, std::string *missing) {
     return false;                                                              \
   }
   VISA_FUNCTIONS(X)
+#undef X
+#define X(name, params, args) t->name = reinterpret_cast<ViStatus(*) params>(dlsym(handle, #name));
+  VISA_OPTIONAL_FUNCTIONS(X)
 #undef X
   return true;
 }
@@ -176,4 +190,12 @@ X(viWrite, (ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount), (
 X(viClear, (ViSession vi), (vi))
 X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
 X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
+#undef X
+
+#define X(name, params, args)                              \
+  VISA_API ViStatus name params {                          \
+    if (!ready()) return VI_ERROR_INV_OBJECT;              \
+    return table.name ? table.name args : VI_ERROR_NSUP_OPER; \
+  }
+VISA_OPTIONAL_FUNCTIONS(X)
 #undef X

@@ -1,15 +1,18 @@
 // Parsing of resource descriptors: interface type and board, class, canonical name.
 #pragma once
 #include <string>
+#include <vector>
 #include "platform/visa/visatype.h"
 
 struct RsrcName {
   ViUInt16 intf_type;
   ViUInt16 intf_num;
-  std::string rsrc_class;  // INSTR, BACKPLANE, ...; INSTR when the descriptor names none
-  std::string canonical;   // upper-case, board number and class always written: for comparing
-  std::string expanded;    // the same with the address as written
+  std::string rsrc_class;  // INSTR, SOCKET, BACKPLANE, ...; INSTR when the descriptor names none
+  std::string expanded;    // the canonical name: board, defaults and class written, numbers
+                           // without leading zeros, other fields as written
+  std::string canonical;   // the same in upper case: for comparing
 };
 
-// False when name is not a descriptor of a known interface type.
+// False when name is not a descriptor of a known interface type and class with the
+// address fields that class needs.
 bool rsrc_name_parse(const char *name, RsrcName *out);

@@ -246,6 +246,7 @@ void h_cls(SimDmm *d, int, const Params &) { d->error_count = 0; }
 void h_tst(SimDmm *d, int, const Params &) { out(d, "%+d", d->config->self_test_code); }
 void h_nop(SimDmm *, int, const Params &) {}
 void h_opc(SimDmm *d, int, const Params &) { out(d, "1"); }
+void h_stb(SimDmm *d, int, const Params &) { out(d, "%d", sim_dmm_status_byte(d)); }
 void h_version(SimDmm *d, int, const Params &) { out(d, "1994.0"); }
 
 void h_error(SimDmm *d, int, const Params &) {
@@ -353,6 +354,7 @@ const Command kCommands[] = {
     {"*CLS", h_cls, nullptr, 0, false},
     {"*TST", nullptr, h_tst, 0},
     {"*OPC", h_nop, h_opc, 0, false},
+    {"*STB", nullptr, h_stb, 0},
     {"SYSTem:ERRor[:NEXT]", nullptr, h_error, 0},
     {"SYSTem:VERSion", nullptr, h_version, 0},
     {"CONFigure:VOLTage[:DC]", h_conf, nullptr, SIM_VOLT},
@@ -534,6 +536,11 @@ void sim_dmm_execute(SimDmm *d, std::string_view message) {
       d->output[d->output_len++] = '\n';
     }
   }
+}
+
+int sim_dmm_status_byte(const SimDmm *d) {
+  constexpr int kErrorQueue = 4, kMessageAvailable = 16;  // bits 2 and 4 of IEEE 488.2 with SCPI
+  return (d->error_count > 0 ? kErrorQueue : 0) | (d->output_pos < d->output_len ? kMessageAvailable : 0);
 }
 
 int sim_range_count(SimFunction f) { return kFunctions[f].count; }

@@ -36,6 +36,9 @@ void sim_dmm_power_on(SimDmm *dmm, const SimDmmConfig *config, uint64_t seed);
 void sim_dmm_execute(SimDmm *dmm, std::string_view message);
 // Device clear: discards pending output and recovers a command that hung.
 void sim_dmm_clear(SimDmm *dmm);
+// The status byte, as *STB? and a serial poll read it: the error queue's bit (4) and the
+// message-available bit (16).
+int sim_dmm_status_byte(const SimDmm *dmm);
 // Range tables: count and values of a function.
 int sim_range_count(SimFunction f);
 double sim_range_value(SimFunction f, int index);

@@ -1,6 +1,7 @@
 // The VISA operations of the simulated station: sessions of the resource manager, find
 // lists and instruments, their attributes and message I/O to the simulated multimeters.
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/visa/rsrc_expr.h"
 #include "platform/visa/rsrc_name.h"
 #include "platform/visa/sim.h"
+#include "platform/visa/sim_lock.h"
 #include "platform/visa/sim_scpi.h"
 #include "platform/visa/sim_station.h"
 #include "platform/visa/visa.h"
@@ -43,7 +45,8 @@ const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_V
                                   VI_ATTR_RSRC_MANF_NAME};
 const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
                                       VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
-                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS};
+                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS,
+                                      VI_ATTR_RSRC_LOCK_STATE, VI_ATTR_INTF_INST_NAME};
 
 // The simulator's whole state, behind one lock.
 struct Simulator {
@@ -54,6 +57,8 @@ struct Simulator {
   std::vector<SimDmm> devices;   // one per resource; used for the multimeters
   std::vector<int> open_calls;   // viOpen calls per resource, for its open fault
   std::vector<Session> sessions; // index = session - kFirstSession; never reused
+  std::condition_variable unlocked;  // a lock was given back or a session closed
+  unsigned long generation = 0;      // counts restarts, which end every wait for a lock
 };
 Simulator sim;
 
@@ -72,6 +77,7 @@ void load_station() {
   }
   sim.devices.assign(sim.station.resources.size(), SimDmm{});
   sim.open_calls.assign(sim.station.resources.size(), 0);
+  sim_lock_reset(sim.station.resources.size());
   for (size_t i = 0; i < sim.devices.size(); ++i)
     sim_dmm_power_on(&sim.devices[i], &sim.station.resources[i].dmm, i + 1);
 }
@@ -110,6 +116,19 @@ bool common_attribute(ViAttr attr, void *value, ViStatus *st) {
   }
 }
 
+// The canonical form of a station entry's descriptor, which the station checked on loading.
+RsrcName name_of(const SimResource &r) {
+  RsrcName n{};
+  rsrc_name_parse(r.descriptor.c_str(), &n);
+  return n;
+}
+
+// VI_ATTR_INTF_INST_NAME: the board the resource hangs on, e.g. "VXI0 (simulated)".
+std::string interface_name(const SimResource &r) {
+  const std::string &e = name_of(r).expanded;
+  return e.substr(0, e.find("::")) + " (simulated)";
+}
+
 ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
   const SimResource &r = sim.station.resources[s->resource];
   for (const SimAttrFault &f : r.attr_faults)
@@ -127,8 +146,10 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
     case VI_ATTR_TERMCHAR: st = put<ViUInt8>(value, s->termchar); break;
     case VI_ATTR_TERMCHAR_EN: st = put<ViBoolean>(value, s->termchar_en); break;
     case VI_ATTR_SEND_END_EN: st = put<ViBoolean>(value, s->send_end_en); break;
-    case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, r.descriptor); st = VI_SUCCESS; break;
-    case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, "INSTR"); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, name_of(r).expanded); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, name_of(r).rsrc_class); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_LOCK_STATE: st = put<ViAccessMode>(value, sim_lock_state(s->resource)); break;
+    case VI_ATTR_INTF_INST_NAME: copy_text((ViChar *)value, interface_name(r)); st = VI_SUCCESS; break;
     default:
       if (!common_attribute(attr, value, &st)) return VI_ERROR_NSUP_ATTR;
   }
@@ -142,7 +163,9 @@ void close_session(ViSession vi) {
   if (s.kind == SESSION_RM)
     for (size_t i = 0; i < sim.sessions.size(); ++i)
       if (sim.sessions[i].kind != SESSION_CLOSED && sim.sessions[i].rm == vi) close_session(kFirstSession + (ViSession)i);
+  if (s.kind == SESSION_INSTR) sim_lock_drop(s.resource, vi);
   s.kind = SESSION_CLOSED;
+  sim.unlocked.notify_all();
   s.matches.clear();
 }
 
@@ -151,8 +174,26 @@ ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
   *s = find_session(vi, SESSION_CLOSED);
   if (*s == nullptr) return VI_ERROR_INV_OBJECT;
   if ((*s)->kind != SESSION_INSTR || !sim.station.resources[(*s)->resource].is_dmm) return VI_ERROR_NSUP_OPER;
+  if (!sim_lock_allows((*s)->resource, vi)) return VI_ERROR_RSRC_LOCKED;
   *d = &sim.devices[(*s)->resource];
   return VI_SUCCESS;
+}
+
+enum LockWait { LOCK_GRANTABLE, LOCK_TIMED_OUT, LOCK_WAITER_GONE };
+
+// Waits, with the simulator's lock held in g, until session vi (VI_NULL: one about to be
+// opened) may take the lock, for at most timeout_ms. The wait ends early when waiter (the
+// session, or the manager that opens it) closes or the simulator restarts.
+LockWait wait_for_lock(std::unique_lock<std::mutex> &g, ViSession waiter, int resource, ViSession vi,
+                       ViAccessMode type, const std::string &key, ViUInt32 timeout_ms) {
+  unsigned long generation = sim.generation;
+  auto gone = [&] { return sim.generation != generation || find_session(waiter, SESSION_CLOSED) == nullptr; };
+  auto ready = [&] { return gone() || sim_lock_grantable(resource, vi, type, key.c_str()); };
+  if (timeout_ms == VI_TMO_INFINITE)
+    sim.unlocked.wait(g, ready);
+  else if (!sim.unlocked.wait_for(g, std::chrono::milliseconds(timeout_ms), ready))
+    return LOCK_TIMED_OUT;
+  return gone() ? LOCK_WAITER_GONE : LOCK_GRANTABLE;
 }
 
 }  // namespace
@@ -160,6 +201,9 @@ ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
 void sim_restart() {
   std::lock_guard<std::mutex> g(sim.lock);
   for (Session &s : sim.sessions) s.kind = SESSION_CLOSED;
+  ++sim.generation;
+  sim_lock_reset(0);
+  sim.unlocked.notify_all();
   sim.loaded = false;
   sim.load_status = VI_SUCCESS;
   sim.station = SimStation{};
@@ -230,9 +274,9 @@ VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType
   return viParseRsrcEx(rm, name, intfType, intfNum, nullptr, nullptr, nullptr);
 }
 
-VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32, ViSession *vi) {
+VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi) {
   if (vi == nullptr) return VI_ERROR_INV_PARAMETER;
-  std::lock_guard<std::mutex> g(sim.lock);
+  std::unique_lock<std::mutex> g(sim.lock);
   *vi = VI_NULL;
   if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
   if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
@@ -243,13 +287,19 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
   int found = -1;
   for (size_t i = 0; i < sim.station.resources.size(); ++i)
     if (sim.station.resources[i].canonical == p.canonical) found = (int)i;
-  if (found < 0 || p.rsrc_class != "INSTR") return VI_ERROR_RSRC_NFOUND;
+  if (found < 0) return VI_ERROR_RSRC_NFOUND;
   const SimResource &r = sim.station.resources[found];
   int calls = ++sim.open_calls[found];
   ViStatus fault = r.open_fault != 0 && (calls == r.open_from || (r.open_forever && calls > r.open_from))
                        ? r.open_fault
                        : VI_SUCCESS;
   if (fault < 0) return fault;
+  ViAccessMode lock = mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK);
+  if (lock != VI_NO_LOCK) {
+    LockWait w = wait_for_lock(g, rm, found, VI_NULL, lock, "", timeout);
+    if (w == LOCK_TIMED_OUT) return VI_ERROR_RSRC_LOCKED;
+    if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+  }
   Session s{};
   s.kind = SESSION_INSTR;
   s.rm = rm;
@@ -259,6 +309,7 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
   s.termchar_en = VI_FALSE;
   s.send_end_en = VI_TRUE;
   *vi = new_session(s);
+  if (lock != VI_NO_LOCK) sim_lock_take(found, *vi, lock, "", nullptr);
   return fault;
 }
 
@@ -399,4 +450,78 @@ VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType, ViEventMech) {
 VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
   std::lock_guard<std::mutex> g(sim.lock);
   return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
+}
+
+// ---- Locks and the small operations of a message-based instrument.
+
+VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
+                         ViChar accessKey[]) {
+  std::unique_lock<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
+  if (lockType != VI_EXCLUSIVE_LOCK && lockType != VI_SHARED_LOCK) return VI_ERROR_INV_LOCK_TYPE;
+  const char *requested = lockType == VI_SHARED_LOCK ? requestedKey : nullptr;
+  if (!sim_lock_key_valid(requested)) return VI_ERROR_INV_ACCESS_KEY;
+  std::string key = requested ? requested : "";
+  int resource = s->resource;
+  LockWait w = wait_for_lock(g, vi, resource, vi, lockType, key, timeout);
+  if (w == LOCK_TIMED_OUT) return VI_ERROR_TMO;
+  if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+  return sim_lock_take(resource, vi, lockType, key.c_str(), lockType == VI_SHARED_LOCK ? accessKey : nullptr);
+}
+
+VISA_API ViStatus viUnlock(ViSession vi) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind != SESSION_INSTR) return VI_ERROR_SESN_NLOCKED;
+  ViStatus st = sim_lock_release(s->resource, vi);
+  sim.unlocked.notify_all();
+  return st;
+}
+
+VISA_API ViStatus viReadSTB(ViSession vi, ViUInt16 *status) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (status == nullptr) return VI_ERROR_USER_BUF;
+  *status = sim_dmm_status_byte(d);
+  return VI_SUCCESS;
+}
+
+// The multimeter measures on READ?, so it waits for no trigger: one is accepted and
+// changes nothing. A raw socket has no trigger line or message.
+VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  RsrcName n = name_of(sim.station.resources[s->resource]);
+  if (n.rsrc_class != "INSTR") return VI_ERROR_NSUP_OPER;
+  bool vxi = n.intf_type == VI_INTF_VXI || n.intf_type == VI_INTF_GPIB_VXI;
+  bool vxi_line = protocol == VI_TRIG_PROT_ON || protocol == VI_TRIG_PROT_OFF || protocol == VI_TRIG_PROT_SYNC;
+  if (protocol != VI_TRIG_PROT_DEFAULT && !(vxi && vxi_line)) return VI_ERROR_INV_PROT;
+  return VI_SUCCESS;
+}
+
+// Nothing is buffered between a session and its instrument, so a valid mask has nothing
+// to flush or discard.
+VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
+                               {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
+                               {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
+                               {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
+  if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
+  for (const auto &p : pairs)
+    if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
+  return VI_SUCCESS;
 }

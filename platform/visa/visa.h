@@ -93,3 +93,36 @@ VISA_API ViStatus viClear(ViSession vi);
 VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]);
 VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType eventType, ViEventMech mechanism);
 VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType eventType, ViEventMech mechanism);
+
+// Locks and the small operations of message-based resources: optional for the loader,
+// which forwards them when the library it picked has them.
+typedef ViString ViKeyId;
+typedef ViConstString ViConstKeyId;
+constexpr ViStatus VI_SUCCESS_NESTED_SHARED = 0x3FFF0099;
+constexpr ViStatus VI_SUCCESS_NESTED_EXCLUSIVE = 0x3FFF009A;
+constexpr ViStatus VI_ERROR_INV_LOCK_TYPE = (ViStatus)0xBFFF0020;
+constexpr ViStatus VI_ERROR_INV_ACCESS_KEY = (ViStatus)0xBFFF0021;
+constexpr ViStatus VI_ERROR_INV_MASK = (ViStatus)0xBFFF003D;
+constexpr ViStatus VI_ERROR_INV_PROT = (ViStatus)0xBFFF0079;
+constexpr ViStatus VI_ERROR_SESN_NLOCKED = (ViStatus)0xBFFF009C;
+constexpr ViAttr VI_ATTR_RSRC_LOCK_STATE = 0x3FFF0004;
+constexpr ViAttr VI_ATTR_INTF_INST_NAME = 0xBFFF00E9;
+constexpr ViUInt16 VI_TRIG_PROT_DEFAULT = 0;
+constexpr ViUInt16 VI_TRIG_PROT_ON = 1;
+constexpr ViUInt16 VI_TRIG_PROT_OFF = 2;
+constexpr ViUInt16 VI_TRIG_PROT_SYNC = 5;
+constexpr ViUInt16 VI_READ_BUF = 1;
+constexpr ViUInt16 VI_WRITE_BUF = 2;
+constexpr ViUInt16 VI_READ_BUF_DISCARD = 4;
+constexpr ViUInt16 VI_WRITE_BUF_DISCARD = 8;
+constexpr ViUInt16 VI_IO_IN_BUF = 16;
+constexpr ViUInt16 VI_IO_OUT_BUF = 32;
+constexpr ViUInt16 VI_IO_IN_BUF_DISCARD = 64;
+constexpr ViUInt16 VI_IO_OUT_BUF_DISCARD = 128;
+
+VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
+                         ViChar accessKey[]);
+VISA_API ViStatus viUnlock(ViSession vi);
+VISA_API ViStatus viReadSTB(ViSession vi, ViUInt16 *status);
+VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol);
+VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask);

@@ -133,6 +133,25 @@ TEST(Sessions, ParsingGivesInterfaceTypeBoardClassAndExpandedName) {
       {"VXI0::1::BACKPLANE", VI_SUCCESS, VI_INTF_VXI, 0, "BACKPLANE", "VXI0::1::BACKPLANE"},
       {"GPIB0::7::INSTR", VI_SUCCESS, VI_INTF_GPIB, 0, "INSTR", "GPIB0::7::INSTR"},
       {"TCPIP0::host::inst0::INSTR", VI_SUCCESS, VI_INTF_TCPIP, 0, "INSTR", "TCPIP0::host::inst0::INSTR"},
+      // Every default written: board, class, LAN device, USB interface, mainframe address.
+      {"TCPIP::192.168.200.200::INSTR", VI_SUCCESS, VI_INTF_TCPIP, 0, "INSTR", "TCPIP0::192.168.200.200::inst0::INSTR"},
+      {"tcpip3::Bench.Lan::5025::socket", VI_SUCCESS, VI_INTF_TCPIP, 3, "SOCKET", "TCPIP3::Bench.Lan::5025::SOCKET"},
+      {"GPIB::05", VI_SUCCESS, VI_INTF_GPIB, 0, "INSTR", "GPIB0::5::INSTR"},
+      {"GPIB2::7::96", VI_SUCCESS, VI_INTF_GPIB, 2, "INSTR", "GPIB2::7::96::INSTR"},
+      {"GPIB::INTFC", VI_SUCCESS, VI_INTF_GPIB, 0, "INTFC", "GPIB0::INTFC"},
+      {"ASRL1", VI_SUCCESS, VI_INTF_ASRL, 1, "INSTR", "ASRL1::INSTR"},
+      {"USB::0x1AB1::0x0588::DS1ed::INSTR", VI_SUCCESS, VI_INTF_USB, 0, "INSTR", "USB0::0x1AB1::0x0588::DS1ed::0::INSTR"},
+      {"USB1::0x1::0x2::SN::2::RAW", VI_SUCCESS, VI_INTF_USB, 1, "RAW", "USB1::0x1::0x2::SN::2::RAW"},
+      {"VXI::BACKPLANE", VI_SUCCESS, VI_INTF_VXI, 0, "BACKPLANE", "VXI0::0::BACKPLANE"},
+      {"GPIB-VXI::024", VI_SUCCESS, VI_INTF_GPIB_VXI, 0, "INSTR", "GPIB-VXI0::24::INSTR"},
+      {"TCPIP::host::SOCKET", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},     // no port
+      {"TCPIP0::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},           // no host
+      {"GPIB0::1::2::3::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},   // a field too many
+      {"GPIB0::x1::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},        // not a number
+      {"VXI0::1::SOCKET", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},         // not a class of VXI
+      {"USB0::0x1::0x2::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},   // no serial number
+      {"ASRL1::2::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},
+      {"TCPIP0::a:b::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},
       {"VXI0", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},
       {"VXI0::", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},
       {"VXI0::::INSTR", VI_ERROR_INV_RSRC_NAME, 0, 0, "", ""},
@@ -151,6 +170,47 @@ TEST(Sessions, ParsingGivesInterfaceTypeBoardClassAndExpandedName) {
     EXPECT_STREQ(cls, c.cls) << c.name;
     EXPECT_STREQ(expanded, c.expanded) << c.name;
     EXPECT_STREQ(alias, "");
+    char again[VI_FIND_BUFLEN] = "";
+    EXPECT_EQ(viParseRsrcEx(rm, expanded, nullptr, nullptr, nullptr, again, nullptr), VI_SUCCESS);
+    EXPECT_STREQ(again, expanded) << "the canonical name is its own";
+  }
+  viClose(rm);
+}
+
+const char *kLocalHost = R"(
+resources:
+  - {descriptor: "tcpip::127.0.0.1", slot: 1, mainframe_la: 0, la: 1, model_code: 324, device: dmm}
+  - {descriptor: "TCPIP0::127.0.0.1::5025::SOCKET", slot: 2, mainframe_la: 0, la: 2, model_code: 324, device: dmm}
+)";
+
+TEST(Sessions, AResourceOpensByEverySpellingOfItsCanonicalName) {
+  ViSession rm = start_station(kLocalHost);
+  // The search reports the names as the station declares them.
+  EXPECT_EQ(find_all(rm, "?*"), (std::vector<std::string>{"tcpip::127.0.0.1", "TCPIP0::127.0.0.1::5025::SOCKET"}));
+  struct {
+    const char *name;
+    ViStatus status;
+    const char *canonical, *cls;
+  } opens[] = {
+      {"TCPIP::127.0.0.1::INSTR", VI_SUCCESS, "TCPIP0::127.0.0.1::inst0::INSTR", "INSTR"},
+      {"tcpip0::127.0.0.1::INST0::instr", VI_SUCCESS, "TCPIP0::127.0.0.1::inst0::INSTR", "INSTR"},
+      {"TCPIP::127.0.0.1::5025::SOCKET", VI_SUCCESS, "TCPIP0::127.0.0.1::5025::SOCKET", "SOCKET"},
+      {"TCPIP0::127.0.0.1::05025::SOCKET", VI_SUCCESS, "TCPIP0::127.0.0.1::5025::SOCKET", "SOCKET"},
+      {"TCPIP::127.0.0.1::inst1::INSTR", VI_ERROR_RSRC_NFOUND, "", ""},
+      {"TCPIP1::127.0.0.1::INSTR", VI_ERROR_RSRC_NFOUND, "", ""},
+      {"TCPIP::127.0.0.1::5026::SOCKET", VI_ERROR_RSRC_NFOUND, "", ""},
+  };
+  for (const auto &o : opens) {
+    ViSession vi = VI_NULL;
+    EXPECT_EQ(viOpen(rm, o.name, VI_NO_LOCK, 0, &vi), o.status) << o.name;
+    if (vi == VI_NULL) continue;
+    char name[VI_FIND_BUFLEN], cls[VI_FIND_BUFLEN];
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_CLASS, cls), VI_SUCCESS);
+    EXPECT_STREQ(name, o.canonical) << o.name;
+    EXPECT_STREQ(cls, o.cls) << o.name;
+    EXPECT_EQ(query(vi, "*IDN?").rfind("VXM,VK-9,", 0), 0u) << o.name;
+    viClose(vi);
   }
   viClose(rm);
 }

@@ -32,7 +32,12 @@ TEST(VisaLoaderWithSystemVisa, ChoosesTheSystemLibraryOnlyWhenNothingIsSet) {
   EXPECT_EXIT(
       {
         environment(nullptr, nullptr);
-        std::exit(opened_system_library() ? 0 : 1);
+        // It has none of the optional functions, which then are not supported.
+        ViUInt16 stb;
+        std::exit(opened_system_library() && viLock(kSystemMark, VI_EXCLUSIVE_LOCK, 0, nullptr, nullptr) == VI_ERROR_NSUP_OPER &&
+                          viReadSTB(kSystemMark, &stb) == VI_ERROR_NSUP_OPER
+                      ? 0
+                      : 1);
       },
       testing::ExitedWithCode(0), "^$");
 

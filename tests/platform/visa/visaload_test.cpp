@@ -99,6 +99,27 @@ TEST(VisaLoader, AStationFileSelectsTheBundledSimulatorWithThatStation) {
       testing::ExitedWithCode(0), "^$");
 }
 
+// A lock taken through the loader keeps a second session away from the status byte.
+bool locks_and_status_byte_work() {
+  ViSession rm, a, b;
+  ViUInt16 stb = 99;
+  return viOpenDefaultRM(&rm) == VI_SUCCESS && viOpen(rm, "VXI3::9::INSTR", VI_NO_LOCK, 0, &a) == VI_SUCCESS &&
+         viOpen(rm, "VXI3::9::INSTR", VI_NO_LOCK, 0, &b) == VI_SUCCESS &&
+         viLock(a, VI_EXCLUSIVE_LOCK, 0, nullptr, nullptr) == VI_SUCCESS && viReadSTB(b, &stb) == VI_ERROR_RSRC_LOCKED &&
+         viUnlock(a) == VI_SUCCESS && viReadSTB(b, &stb) == VI_SUCCESS && stb == 0 &&
+         viAssertTrigger(b, VI_TRIG_PROT_DEFAULT) == VI_SUCCESS && viFlush(b, VI_WRITE_BUF) == VI_SUCCESS;
+}
+
+TEST(VisaLoader, ForwardsTheOptionalFunctionsToALibraryThatHasThem) {
+  std::string station = one_resource_station();
+  EXPECT_EXIT(
+      {
+        environment(nullptr, station.c_str());
+        std::exit(locks_and_status_byte_work() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
 TEST(VisaLoader, WithoutSettingsOrSystemVisaTheBuiltInStationIsUsed) {
   if (system_visa_present()) GTEST_SKIP() << "a system VISA library is installed here";
   EXPECT_EXIT(

@@ -1,5 +1,6 @@
-// Arbitrary bytes as a resource expression with a descriptor, and as a program message to
-// the simulated multimeter, whose answer must stay within its output buffer.
+// Arbitrary bytes as a resource expression with a descriptor, as a descriptor whose canonical
+// name parses to itself, and as a program message to the simulated multimeter, whose answer
+// must stay within its output buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string expr = text.substr(0, nl);
   std::string desc = nl == std::string::npos ? "" : text.substr(nl + 1);
   rsrc_expr_test(expr.c_str(), desc.c_str());
-  RsrcName name;
-  rsrc_name_parse(text.c_str(), &name);
+  // A canonical name is its own canonical name.
+  RsrcName name, again;
+  if (rsrc_name_parse(text.c_str(), &name) &&
+      (!rsrc_name_parse(name.expanded.c_str(), &again) || again.expanded != name.expanded))
+    std::abort();
 
   static SimDmmConfig config = sim_default_dmm();
   static SimDmm dmm;
