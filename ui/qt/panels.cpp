@@ -110,6 +110,7 @@ void ChainFocus(Panel &p) {
     previous = c.widget;
   }
   p.window->setFocusPolicy(Qt::StrongFocus);
+  p.window->setFocus();  // where activation puts the focus back while no control has it
   p.content->setFocusPolicy(Qt::ClickFocus);
   auto *mark = new FocusMark(p.content);
   QObject::connect(qApp, &QApplication::focusChanged, mark,

@@ -167,6 +167,7 @@ void Ring::wheelEvent(QWheelEvent *e) {
 }
 
 FocusMark::FocusMark(QWidget *content) : QWidget(content) {
+  setObjectName(QStringLiteral("dmmFocusMark"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   hide();
