@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +18,9 @@
 #include <unistd.h>
 
 #include "tests/support/operator.h"
+#include "tests/ui/panel_fixture.h"
+#include "ui/qt/cp1251.h"
+#include "ui/qt/registry.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -60,6 +67,73 @@ TEST(Popups, AnExpectedPopupThatNeverAppearsFailsTheCheck) {
   op::ExpectMessage("VK-9", "Готово");
   EXPECT_NONFATAL_FAILURE(op::VerifyPopups(), U8(u8"expected message \"VK-9\": \"Готово\" did not appear"));
   op::VerifyPopups();  // the expectation is gone with the check
+}
+
+struct Seen {
+  QRect box;
+  bool textWhole = false;
+};
+
+// The shown message box's place and whether its text is shown whole.
+Seen Look() {
+  Seen seen;
+  auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+  if (!box) return ADD_FAILURE() << "no message box", seen;
+  seen.box = box->geometry();
+  auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+  if (!label) return ADD_FAILURE() << "no text in the box", seen;
+  seen.textWhole = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                     : label->width() >= label->sizeHint().width();
+  return seen;
+}
+
+TEST(Popups, APopupIsAsWideAsItsTitleAndShowsItsWholeText) {
+  const std::string words = [] {
+    std::string t;
+    for (int i = 0; i < 30; ++i) t += "Ошибка ввода-вывода ";
+    return t;
+  }();
+  const std::pair<std::string, std::string> cases[] = {
+      {"Мультиметр HP E1412A", "Ошибка"},
+      {"Мультиметр   ВК-9", "Тайм-аут"},
+      {"VK-9", words},
+      {"Мультиметр HP E1412A", std::string(150, 'W')},
+  };
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const auto &[title, text] : cases) {
+    SCOPED_TRACE(title + " / " + text.substr(0, 20));
+    Seen seen;
+    op::OnPopup([&] { seen = Look(); });
+    op::ExpectMessage(title, text);
+    MessagePopup(title.c_str(), text.c_str());
+    // Room for the title in a bold font, and for the frame's icon and buttons beside it.
+    EXPECT_GE(seen.box.width(), QFontMetrics(bold).horizontalAdvance(tk::FromCp1251(title)) + 100);
+    EXPECT_LE(seen.box.width(), QApplication::primaryScreen()->availableGeometry().width());
+    EXPECT_TRUE(seen.textWhole);
+    op::VerifyPopups();
+  }
+}
+
+TEST_F(Panels, APopupIsCentredOverTheActivePanelOrTheOneActiveLast) {
+  DisplayPanel(mp_);
+  DisplayPanel(about_);
+  struct Case {
+    int active;      // the panel whose window is active; 0: none, as right after a file dialog
+    int centredOver;
+  };
+  const Case cases[] = {{MP, MP}, {ABOUT, ABOUT}, {0, ABOUT}, {MP, MP}, {0, MP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.active << " active");
+    QApplication::setActiveWindow(c.active ? tk::FindPanel(Handle(c.active))->window : nullptr);
+    Seen seen;
+    op::OnPopup([&] { seen = Look(); });
+    op::ExpectMessage("VK-9", "Текст");
+    MessagePopup("VK-9", "Текст");
+    const QPoint offset = seen.box.center() - tk::FindPanel(Handle(c.centredOver))->window->geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4);
+    op::VerifyPopups();
+  }
 }
 
 class FileDialog : public testing::Test {
