@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -55,8 +57,30 @@ void Prepare(QMessageBox &box, const char *objectName) {
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Qt's file model writes sizes and dates in the system's locale; the panel speaks Russian
+// whatever that is.
+class RussianDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex &index, int role) const override {
+    enum { kSize = 1, kDate = 3 };  // the file model's columns
+    auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDate))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex file = mapToSource(index);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (index.column() == kDate) return russian.toString(files->lastModified(file), QLocale::ShortFormat);
+    if (files->isDir(file)) return QString();
+    // Qt's Russian word for bytes does not agree with the number; the unit's symbol does.
+    const qint64 size = files->size(file);
+    return size < 1024 ? russian.toString(size) + QStringLiteral(" Б")
+                       : russian.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+  }
+};
+
 // The file details (size, type, date) each shown whole, the name taking what is left.
 void ShowWholeDetails(QFileDialog &dialog) {
+  dialog.setProxyModel(new RussianDetails(&dialog));
   dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
   if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
     QHeaderView *header = details->header();
