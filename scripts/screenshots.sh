@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 display=${1:-:97}
+for tool in Xvfb openbox xdotool xwininfo xprop xdpyinfo import; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (xvfb, openbox, xdotool, x11-utils, imagemagick)" >&2; exit 1; }
+done
+[ -x build/dmm ] || { echo "screenshots: build/dmm is missing; run scripts/setup.sh first" >&2; exit 1; }
 out=docs
 mkdir -p "$out"
 work=$(mktemp -d)
