@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTreeView>
+#include <QtTest/QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -199,6 +203,46 @@ TEST_F(FileDialog, TheDialogIsQtsOwnWithTheStartDirectoryFilterAndButtonKind) {
   op::ExpectFileDialog("Файл состояния", "");
   Select(FILE_BUTTON_LOAD, path);
   EXPECT_FALSE(seen.save);
+}
+
+// The tests run in the C locale (see CMakeLists.txt), where Qt's own texts are English.
+TEST_F(FileDialog, ItsTextsSizesAndDatesAreRussianWhateverTheLocale) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
+  struct {
+    QString size, date, folderType, open, cancel;
+  } seen;
+  op::OnPopup([&] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    auto *details = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    const QAbstractItemModel *files = details->model();
+    const QModelIndex dir = details->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(dir) == 2; }, 5000));
+    for (int row = 0; row < 2; ++row) {
+      auto cell = [&](int column) { return files->index(row, column, dir).data().toString(); };
+      if (cell(0) == QStringLiteral("old.st")) {
+        seen.size = cell(1);
+        seen.date = cell(3);
+      } else {
+        seen.folderType = cell(2);
+      }
+    }
+    auto *buttons = d->findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    seen.open = buttons->button(QDialogButtonBox::Open)->text().remove(u'&');
+    seen.cancel = buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&');
+  });
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Файл состояния", "");
+  Select(FILE_BUTTON_LOAD, path);
+  rmdir((dir_ + "/sub").c_str());
+  EXPECT_EQ(tk::ToCp1251(seen.size), "1 Б");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(seen.date).hasMatch())
+      << seen.date.toStdString();
+  EXPECT_EQ(tk::ToCp1251(seen.folderType), "Папка");
+  EXPECT_EQ(tk::ToCp1251(seen.open), "Открыть");
+  EXPECT_EQ(tk::ToCp1251(seen.cancel), "Отмена");
 }
 
 TEST_F(FileDialog, APathLongerThanTheBufferIsRefusedWithAMessage) {
