@@ -63,7 +63,7 @@ TEST_F(Panels, TheAccessKeyOfTheVersionPanelsCloseButtonPressesIt) {
   EXPECT_EQ(Log(), Strings{"ClosePanelCallback(2,1)"});
 }
 
-TEST_F(Panels, NoControlHasTheFocusUntilGivenAndTabWalksTheDefinitionsOrder) {
+TEST_F(Panels, NoControlHasTheFocusUntilGivenAndTabWalksTheDefinitionsOrderRound) {
   const std::pair<int, std::vector<int>> orders[] = {
       {MP, {mp::RANGE, mp::AUTOIMP, mp::AUTOZERO, mp::MODE, mp::Close, mp::SELFTEST, mp::RESET, mp::START}},
       {SI, {si::CLOSE, si::OK, si::LIST}},
@@ -72,12 +72,13 @@ TEST_F(Panels, NoControlHasTheFocusUntilGivenAndTabWalksTheDefinitionsOrder) {
     SCOPED_TRACE(panel);
     QWidget *window = Activate(Handle(panel));
     EXPECT_EQ(FocusedControl(Handle(panel)), 0);
-    std::vector<int> walked;
-    for (size_t i = 0; i < order.size(); ++i) {
+    std::vector<int> walked, expected = order;
+    expected.push_back(order.front());
+    for (size_t i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Tab);
       walked.push_back(FocusedControl(Handle(panel)));
     }
-    EXPECT_EQ(walked, order);
+    EXPECT_EQ(walked, expected);
     HidePanel(Handle(panel));
   }
   EXPECT_EQ(Log(), Strings{});

@@ -109,8 +109,10 @@ void ChainFocus(Panel &p) {
     if (previous) QWidget::setTabOrder(previous, c.widget);
     previous = c.widget;
   }
-  p.window->setFocusPolicy(Qt::StrongFocus);
-  p.window->setFocus();  // where activation puts the focus back while no control has it
+  // Activation gives the focus back to the window itself while no control has it; Tab
+  // passes over the window.
+  p.window->setFocusPolicy(Qt::ClickFocus);
+  p.window->setFocus();
   p.content->setFocusPolicy(Qt::ClickFocus);
   auto *mark = new FocusMark(p.content);
   QObject::connect(qApp, &QApplication::focusChanged, mark,
