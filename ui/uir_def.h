@@ -49,6 +49,7 @@ struct Control {
   bool courier = false;
   int textColor = NO_COLOR, backColor = NO_COLOR;  // 0xRRGGBB; a coloured decoration is filled
   int onColor = NO_COLOR, offColor = NO_COLOR;     // LED lamp, toggle face (none: the panel's gray)
+  int captions[2] = {0, 0};  // ids of the text messages that caption a control without a label
 };
 
 struct Panel {

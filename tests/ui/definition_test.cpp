@@ -235,7 +235,7 @@ TEST_F(Panels, PanelsHaveTheirTitlesSizesPlacesAndHiddenControls) {
     SCOPED_TRACE(row.title);
     EXPECT_EQ(op::PanelTitle(p->handle), row.title);
     EXPECT_EQ(p->content->size(), QSize(row.width, row.height));
-    EXPECT_EQ(p->window->pos(), QPoint(row.x, row.y));
+    EXPECT_EQ(p->window->geometry().topLeft(), QPoint(row.x, row.y));  // the inside, not the frame
     EXPECT_EQ(p->content->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_FALSE(op::PanelShown(p->handle));
   }

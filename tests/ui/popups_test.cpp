@@ -4,8 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
+#include <QtTest/QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +22,9 @@
 #include <unistd.h>
 
 #include "tests/support/operator.h"
+#include "tests/ui/panel_fixture.h"
+#include "ui/qt/cp1251.h"
+#include "ui/qt/registry.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -60,6 +71,73 @@ TEST(Popups, AnExpectedPopupThatNeverAppearsFailsTheCheck) {
   op::ExpectMessage("VK-9", "Готово");
   EXPECT_NONFATAL_FAILURE(op::VerifyPopups(), U8(u8"expected message \"VK-9\": \"Готово\" did not appear"));
   op::VerifyPopups();  // the expectation is gone with the check
+}
+
+struct Seen {
+  QRect box;
+  bool textWhole = false;
+};
+
+// The shown message box's place and whether its text is shown whole.
+Seen Look() {
+  Seen seen;
+  auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+  if (!box) return ADD_FAILURE() << "no message box", seen;
+  seen.box = box->geometry();
+  auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+  if (!label) return ADD_FAILURE() << "no text in the box", seen;
+  seen.textWhole = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                     : label->width() >= label->sizeHint().width();
+  return seen;
+}
+
+TEST(Popups, APopupIsAsWideAsItsTitleAndShowsItsWholeText) {
+  const std::string words = [] {
+    std::string t;
+    for (int i = 0; i < 30; ++i) t += "Ошибка ввода-вывода ";
+    return t;
+  }();
+  const std::pair<std::string, std::string> cases[] = {
+      {"Мультиметр HP E1412A", "Ошибка"},
+      {"Мультиметр   ВК-9", "Тайм-аут"},
+      {"VK-9", words},
+      {"Мультиметр HP E1412A", std::string(150, 'W')},
+  };
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const auto &[title, text] : cases) {
+    SCOPED_TRACE(title + " / " + text.substr(0, 20));
+    Seen seen;
+    op::OnPopup([&] { seen = Look(); });
+    op::ExpectMessage(title, text);
+    MessagePopup(title.c_str(), text.c_str());
+    // Room for the title in a bold font, and for the frame's icon and buttons beside it.
+    EXPECT_GE(seen.box.width(), QFontMetrics(bold).horizontalAdvance(tk::FromCp1251(title)) + 100);
+    EXPECT_LE(seen.box.width(), QApplication::primaryScreen()->availableGeometry().width());
+    EXPECT_TRUE(seen.textWhole);
+    op::VerifyPopups();
+  }
+}
+
+TEST_F(Panels, APopupIsCentredOverTheActivePanelOrTheOneActiveLast) {
+  DisplayPanel(mp_);
+  DisplayPanel(about_);
+  struct Case {
+    int active;      // the panel whose window is active; 0: none, as right after a file dialog
+    int centredOver;
+  };
+  const Case cases[] = {{MP, MP}, {ABOUT, ABOUT}, {0, ABOUT}, {MP, MP}, {0, MP}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.active << " active");
+    QApplication::setActiveWindow(c.active ? tk::FindPanel(Handle(c.active))->window : nullptr);
+    Seen seen;
+    op::OnPopup([&] { seen = Look(); });
+    op::ExpectMessage("VK-9", "Текст");
+    MessagePopup("VK-9", "Текст");
+    const QPoint offset = seen.box.center() - tk::FindPanel(Handle(c.centredOver))->window->geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4);
+    op::VerifyPopups();
+  }
 }
 
 class FileDialog : public testing::Test {
@@ -125,6 +203,46 @@ TEST_F(FileDialog, TheDialogIsQtsOwnWithTheStartDirectoryFilterAndButtonKind) {
   op::ExpectFileDialog("Файл состояния", "");
   Select(FILE_BUTTON_LOAD, path);
   EXPECT_FALSE(seen.save);
+}
+
+// The tests run in the C locale (see CMakeLists.txt), where Qt's own texts are English.
+TEST_F(FileDialog, ItsTextsSizesAndDatesAreRussianWhateverTheLocale) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0700), 0);
+  struct {
+    QString size, date, folderType, open, cancel;
+  } seen;
+  op::OnPopup([&] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    auto *details = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    const QAbstractItemModel *files = details->model();
+    const QModelIndex dir = details->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files->rowCount(dir) == 2; }, 5000));
+    for (int row = 0; row < 2; ++row) {
+      auto cell = [&](int column) { return files->index(row, column, dir).data().toString(); };
+      if (cell(0) == QStringLiteral("old.st")) {
+        seen.size = cell(1);
+        seen.date = cell(3);
+      } else {
+        seen.folderType = cell(2);
+      }
+    }
+    auto *buttons = d->findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    seen.open = buttons->button(QDialogButtonBox::Open)->text().remove(u'&');
+    seen.cancel = buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&');
+  });
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Файл состояния", "");
+  Select(FILE_BUTTON_LOAD, path);
+  rmdir((dir_ + "/sub").c_str());
+  EXPECT_EQ(tk::ToCp1251(seen.size), "1 Б");
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(seen.date).hasMatch())
+      << seen.date.toStdString();
+  EXPECT_EQ(tk::ToCp1251(seen.folderType), "Папка");
+  EXPECT_EQ(tk::ToCp1251(seen.open), "Открыть");
+  EXPECT_EQ(tk::ToCp1251(seen.cancel), "Отмена");
 }
 
 TEST_F(FileDialog, APathLongerThanTheBufferIsRefusedWithAMessage) {

@@ -1,5 +1,8 @@
 // Panels from the UI definition: loading builds the windows, widgets and menu bar at the
-// definition's absolute geometry; showing, hiding, attributes and discarding.
+// definition's absolute geometry; showing, hiding, attributes and discarding. A panel
+// without the menu bar is a dialog of the panel that carries it: it stays above that
+// panel, and Esc presses its way out.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -8,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPalette>
+#include <QShortcut>
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +26,7 @@ namespace {
 std::map<int, Panel *> panels;      // loaded panels by handle
 std::map<int, MenuBar *> menuBars;  // menu bars by handle
 int lastHandle = 0;                 // handles of panels and menu bars are never reused
+int lastActive = 0;                 // the panel whose window was active last
 
 QColor Rgb(int rgb) { return rgb == uir::NO_COLOR ? QColor() : QColor(QRgb(0xFF000000u | rgb)); }
 
@@ -35,10 +40,84 @@ class Window : public QMainWindow {
     e->ignore();
     FireControl(handle_, closeControl_, EVENT_COMMIT);
   }
+  void changeEvent(QEvent *e) override {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) lastActive = handle_;
+    QMainWindow::changeEvent(e);
+  }
 
  private:
   int handle_, closeControl_;
 };
+
+bool IsDialog(const Panel &p) { return !p.def->hasMenuBar; }
+
+// The loaded panel that carries the menu bar, the one the dialogs belong to.
+Panel *Owner() {
+  for (auto &[handle, p] : panels)
+    if (!IsDialog(*p)) return p;
+  return nullptr;
+}
+
+// A dialog's window becomes the owner's transient (stacked above it by a window manager,
+// and given the dialog window type), at its design place; only while hidden, as Qt
+// re-creates a window that changes its parent.
+void AttachToOwner(Panel &p) {
+  Panel *owner = Owner();
+  if (!IsDialog(p) || !owner || p.window->parentWidget() == owner->window || p.window->isVisible())
+    return;
+  const QRect place = p.window->geometry();
+  p.window->setParent(owner->window, Qt::Dialog);
+  p.window->setGeometry(place);
+}
+
+// Without a window manager nothing keeps the dialogs above a raised owner: they are raised too.
+void RaiseDialogsOf(Panel &p) {
+  for (auto &[handle, other] : panels)
+    if (other->window->parentWidget() == p.window && other->window->isVisible()) other->window->raise();
+}
+
+// The button widget of a control, or nullptr.
+QAbstractButton *ButtonOf(Panel &p, int control) {
+  Control *c = FindControl(p.handle, control);
+  return c ? qobject_cast<QAbstractButton *>(c->widget) : nullptr;
+}
+
+void AddPanelKeys(Panel &p) {
+  if (IsDialog(p)) {
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), p.window);
+    const int handle = p.handle, close = p.def->closeControl;
+    QObject::connect(escape, &QShortcut::activated, escape, [handle, close] {
+      if (Panel *panel = FindPanel(handle))
+        if (QAbstractButton *b = ButtonOf(*panel, close); b && b->isEnabled()) b->click();
+    });
+  }
+  if (p.menuBar) {
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), p.window);
+    QMenuBar *bar = p.menuBar->bar;
+    QObject::connect(f10, &QShortcut::activated, bar, [bar] {
+      if (!bar->actions().isEmpty()) bar->setActiveAction(bar->actions().first());
+    });
+  }
+}
+
+// Tab goes through the operable controls in the definition's order; each shows a clear
+// focus mark, and none holds the focus until the operator gives it.
+void ChainFocus(Panel &p) {
+  QWidget *previous = nullptr;
+  for (Control &c : p.controls) {
+    if (!c.def->operable || c.def->hidden) continue;
+    if (previous) QWidget::setTabOrder(previous, c.widget);
+    previous = c.widget;
+  }
+  // Activation gives the focus back to the window itself while no control has it; Tab
+  // passes over the window.
+  p.window->setFocusPolicy(Qt::ClickFocus);
+  p.window->setFocus();
+  p.content->setFocusPolicy(Qt::ClickFocus);
+  auto *mark = new FocusMark(p.content);
+  QObject::connect(qApp, &QApplication::focusChanged, mark,
+                   [mark](QWidget *, QWidget *now) { mark->follow(now); });
+}
 
 QFont FontOf(const uir::Control &def, int size) {
   QFont f = QApplication::font();
@@ -93,7 +172,7 @@ void BuildControl(Panel &p, Control &c) {
     }
     case uir::Kind::Ring:
       if (d.operable) {
-        auto *box = new QComboBox(parent);
+        auto *box = new Ring(parent);
         QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id, box](int index) {
           Control *c = FindControl(handle, id);
           if (!c || StaleRow(*c, index, box->count(), box->itemText(index))) return;
@@ -108,6 +187,8 @@ void BuildControl(Panel &p, Control &c) {
       break;
     case uir::Kind::Switch: {
       auto *s = new Switch(parent);
+      s->offText = FromCp1251(d.offText);
+      s->onText = FromCp1251(d.onText);
       s->onOperated = [handle, id, s] {
         Control *c = FindControl(handle, id);
         if (!c) return;
@@ -305,6 +386,14 @@ void FireMenu(int menuBar, int menuItem) {
       uir::menuBar[i].callback(menuBar, menuItem, nullptr, mb->panel);
 }
 
+QWidget *PopupParent() {
+  if (QWidget *active = QApplication::activeWindow()) return active;
+  Panel *last = FindPanel(lastActive);
+  if (last && last->window->isVisible()) return last->window;
+  Panel *owner = Owner();
+  return owner && owner->window->isVisible() ? owner->window : nullptr;
+}
+
 QString DisplayText(const std::string &text) {
   QString shown = FromCp1251(text);
   shown.replace(QLatin1Char('&'), QLatin1String("&&"));
@@ -327,6 +416,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   p->content = new QWidget(window);
   QPalette pal = p->content->palette();
   pal.setColor(QPalette::Window, Rgb(def->background));
+  pal.setColor(QPalette::Button, Rgb(def->background));  // the buttons' flat face
   window->setPalette(pal);
   p->content->setAutoFillBackground(true);
   p->content->setFixedSize(def->width, def->height);
@@ -342,9 +432,13 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   }
   StackDecorations(*p);
   if (def->hasMenuBar) p->menuBar = BuildMenuBar(*p);
+  ChainFocus(*p);
+  AddPanelKeys(*p);
+  DescribeForAccessibility(*p);
   window->adjustSize();
   window->setFixedSize(window->sizeHint());
-  window->move(def->screenX, def->screenY);
+  // The design position is that of the panel's inside; a window manager adds its frame around.
+  window->setGeometry(QRect(QPoint(def->screenX, def->screenY), window->size()));
   return p->handle;
 }
 
@@ -352,8 +446,10 @@ int DisplayPanel(int panel) {
   Panel *p = FindPanel(panel);
   if (!p) return UIE_NO_SUCH_PANEL;
   FlushPending();
+  AttachToOwner(*p);
   p->window->show();
   p->window->raise();
+  RaiseDialogsOf(*p);
   p->window->activateWindow();
   return 0;
 }
@@ -369,6 +465,7 @@ int SetActivePanel(int panel) {
   Panel *p = FindPanel(panel);
   if (!p) return UIE_NO_SUCH_PANEL;
   p->window->raise();
+  RaiseDialogsOf(*p);
   p->window->activateWindow();
   return 0;
 }
@@ -382,6 +479,14 @@ int DiscardPanel(int panel) {
   }
   ForgetPending(*p);
   panels.erase(panel);
+  // Its dialogs outlive it as windows of their own.
+  for (auto &[handle, other] : panels)
+    if (other->window->parentWidget() == p->window) {
+      const QRect place = other->window->geometry();
+      other->window->setParent(nullptr, Qt::Window);
+      other->window->setGeometry(place);
+    }
+  if (lastActive == panel) lastActive = 0;
   delete p->window;
   delete p;
   return 0;

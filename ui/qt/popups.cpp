@@ -1,11 +1,20 @@
 // Modal popups: message, yes/no question, and the file dialog (Qt's own, so that tests can
-// answer it). Each blocks in its own modal loop until answered.
+// answer it). Each blocks in its own modal loop until answered, centred over the panel the
+// operator works in, and wide enough to show its whole title.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QTreeView>
+#include <algorithm>
 #include <cstring>
 
 #include "ui/qt/cp1251.h"
@@ -20,7 +29,65 @@ namespace {
 // The parent of a popup; the panels are brought up to date first, as they show behind it.
 QWidget *ActiveWindow() {
   FlushPending();
-  return QApplication::activeWindow();
+  return PopupParent();
+}
+
+// A window manager sets the title in a font of its own, mostly bold and larger than the
+// dialog font, beside an icon and three buttons: the width that leaves room for all that,
+// within the screen.
+int TitleWidth(const QString &title, const QWidget *box) {
+  QFont font = box->font();
+  font.setBold(true);
+  font.setPixelSize(QFontInfo(font).pixelSize() * 5 / 4);
+  constexpr int frameButtons = 120;
+  const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+  const int room = screen ? screen->availableGeometry().width() - 40 : 1 << 16;
+  return std::min(QFontMetrics(font).horizontalAdvance(title) + frameButtons, room);
+}
+
+// A message box as the popups share it: plain text, modal, at least as wide as its title.
+// Qt's box sizes itself to its layout, so the title's width goes in as an empty row; the
+// text wraps within that width, and the box grows in height to show all of it.
+void Prepare(QMessageBox &box, const char *objectName) {
+  box.setObjectName(objectName);
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleWidth(box.windowTitle(), &box), 0, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// Qt's file model writes sizes and dates in the system's locale; the panel speaks Russian
+// whatever that is.
+class RussianDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex &index, int role) const override {
+    enum { kSize = 1, kDate = 3 };  // the file model's columns
+    auto *files = qobject_cast<QFileSystemModel *>(sourceModel());
+    if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDate))
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex file = mapToSource(index);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    if (index.column() == kDate) return russian.toString(files->lastModified(file), QLocale::ShortFormat);
+    if (files->isDir(file)) return QString();
+    // Qt's Russian word for bytes does not agree with the number; the unit's symbol does.
+    const qint64 size = files->size(file);
+    return size < 1024 ? russian.toString(size) + QStringLiteral(" Б")
+                       : russian.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat);
+  }
+};
+
+// The file details (size, type, date) each shown whole, the name taking what is left.
+void ShowWholeDetails(QFileDialog &dialog) {
+  dialog.setProxyModel(new RussianDetails(&dialog));
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
+  if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 
 }  // namespace
@@ -28,9 +95,7 @@ QWidget *ActiveWindow() {
 int MessagePopup(const char *title, const char *message) {
   QMessageBox box(QMessageBox::NoIcon, FromCp1251(title), FromCp1251(message), QMessageBox::Ok,
                   ActiveWindow());
-  box.setObjectName(kMessagePopup);
-  box.setTextFormat(Qt::PlainText);
-  box.setWindowModality(Qt::ApplicationModal);
+  Prepare(box, kMessagePopup);
   box.exec();
   return 0;
 }
@@ -38,13 +103,11 @@ int MessagePopup(const char *title, const char *message) {
 int ConfirmPopup(const char *title, const char *question) {
   QMessageBox box(QMessageBox::Question, FromCp1251(title), FromCp1251(question),
                   QMessageBox::Yes | QMessageBox::No, ActiveWindow());
-  box.setObjectName(kConfirmPopup);
-  box.setTextFormat(Qt::PlainText);
+  Prepare(box, kConfirmPopup);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
-  box.setWindowModality(Qt::ApplicationModal);
   return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
@@ -77,6 +140,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
   if (!allowCancel)
     if (auto *box = dialog.findChild<QDialogButtonBox *>())
       if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();
+  ShowWholeDetails(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FILE_NONE_SELECTED;
   const QString chosen = dialog.selectedFiles().first();
   const QByteArray path = QFile::encodeName(chosen);

@@ -66,6 +66,14 @@ QString DisplayText(const std::string &text);
 
 int LastCursor();  // the last cursor SetMouseCursor set
 
+// The window a popup is centred over: the active one, else the panel active last while
+// it is shown, else the shown panel that carries the menu bar; nullptr: the screen.
+QWidget *PopupParent();
+
+// Gives every control of a panel its accessible name (its label, the captions placed
+// beside it, or its constant's name) and ties the labels to their controls.
+void DescribeForAccessibility(Panel &p);
+
 }  // namespace tk
 
 namespace tk {

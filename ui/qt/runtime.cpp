@@ -2,10 +2,7 @@
 // because Qt would abort the process instead of failing.
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QStyleFactory>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "ui/qt/translation.h"
 #include "ui/runtime.h"
 
 namespace {
@@ -72,11 +70,7 @@ bool StartRuntime(int *argc, char **argv) {
   dialogFont.setStyleHint(QFont::SansSerif);
   dialogFont.setPixelSize(12);
   QApplication::setFont(dialogFont);
-  // Qt's own dialogs (the file dialog, popup buttons) speak the panel's language.
-  auto *translator = new QTranslator(application);
-  if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QApplication::installTranslator(translator);
+  tk::SpeakRussian(application);
   return true;
 }
 

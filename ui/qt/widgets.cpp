@@ -1,13 +1,33 @@
 // Drawing and input of the toolkit's own widgets.
 #include "ui/qt/widgets.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QWheelEvent>
 
 namespace tk {
+namespace {
+
+// A changed value is told to screen readers, when one listens.
+void AnnounceValue(QObject *w, const QVariant &value) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleValueChangeEvent e(w, value);
+  QAccessible::updateAccessibility(&e);
+}
+
+// The classic bevel: light upper-left and dark lower-right when raised, the reverse when sunken.
+void DrawBevel(QPainter &p, QRect r, bool sunken) {
+  const QColor light(0xFF, 0xFF, 0xFF), dark(0x80, 0x80, 0x80);
+  p.setPen(sunken ? dark : light);
+  p.drawLine(r.topLeft(), r.topRight());
+  p.drawLine(r.topLeft(), r.bottomLeft());
+  p.setPen(sunken ? light : dark);
+  p.drawLine(r.bottomLeft(), r.bottomRight());
+  p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace
 
 Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
     : QFrame(parent), background_(background), align_(align) {
@@ -20,6 +40,7 @@ void Field::setText(const QString &text) {
   if (text == text_) return;
   text_ = text;
   update();
+  AnnounceValue(this, text_);
 }
 
 void Field::paintEvent(QPaintEvent *e) {
@@ -39,6 +60,7 @@ void Switch::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
   update();
+  AnnounceValue(this, on_);
 }
 
 void Switch::operate() {
@@ -74,6 +96,7 @@ void Lamp::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
   update();
+  AnnounceValue(this, on_);
 }
 
 void Lamp::paintEvent(QPaintEvent *) {
@@ -90,18 +113,11 @@ Decoration::Decoration(QWidget *parent, QColor fill) : QWidget(parent), fill_(fi
 
 void Decoration::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  QRect r = rect().adjusted(0, 0, -1, -1);
   if (fill_.isValid()) {
     p.fillRect(rect(), fill_);
     return;
   }
-  // A raised bevel: light upper-left, dark lower-right.
-  p.setPen(QColor(0xFF, 0xFF, 0xFF));
-  p.drawLine(r.topLeft(), r.topRight());
-  p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(QColor(0x80, 0x80, 0x80));
-  p.drawLine(r.bottomLeft(), r.bottomRight());
-  p.drawLine(r.topRight(), r.bottomRight());
+  DrawBevel(p, rect().adjusted(0, 0, -1, -1), false);
 }
 
 bool Button::event(QEvent *e) {
@@ -112,15 +128,25 @@ bool Button::event(QEvent *e) {
   return QPushButton::event(e);
 }
 
+void Button::keyPressEvent(QKeyEvent *e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!e->isAutoRepeat()) click();
+    return;
+  }
+  QPushButton::keyPressEvent(e);
+}
+
 void Button::paintEvent(QPaintEvent *) {
-  QStylePainter p(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  option.text.clear();
-  p.drawControl(QStyle::CE_PushButton, option);
+  QPainter p(this);
+  const bool sunken = isDown() || isChecked();
+  p.fillRect(rect(), palette().color(QPalette::Button));
+  p.setPen(QColor(0x40, 0x40, 0x40));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  DrawBevel(p, rect().adjusted(1, 1, -2, -2), sunken);
   p.setPen(palette().color(QPalette::ButtonText));
   // A text wider than the face is set a little smaller rather than cut off.
-  QRect face = rect().adjusted(2, 0, -2, 0);
+  QRect face = rect().adjusted(2, 0, -2, 0).translated(sunken ? 1 : 0, sunken ? 1 : 0);
   QFont f = font();
   QString plain = text();
   plain.remove(QLatin1Char('&'));
@@ -129,6 +155,40 @@ void Button::paintEvent(QPaintEvent *) {
   p.setFont(f);
   p.drawText(face, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
              text());
+}
+
+Ring::Ring(QWidget *parent) : QComboBox(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+void Ring::wheelEvent(QWheelEvent *e) {
+  if (hasFocus())
+    QComboBox::wheelEvent(e);
+  else
+    e->ignore();
+}
+
+FocusMark::FocusMark(QWidget *content) : QWidget(content) {
+  setObjectName(QStringLiteral("dmmFocusMark"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void FocusMark::follow(QWidget *focused) {
+  target_ = focused && focused->parentWidget() == parentWidget() ? focused : nullptr;
+  if (!target_) return hide();
+  constexpr int margin = 3;
+  setGeometry(target_->geometry().adjusted(-margin, -margin, margin, margin));
+  raise();
+  show();
+  update();
+}
+
+void FocusMark::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  QPen pen(QColor(0x00, 0x30, 0xC0), 2);
+  pen.setJoinStyle(Qt::MiterJoin);
+  p.setPen(pen);
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 void CheckList::keyPressEvent(QKeyEvent *e) {

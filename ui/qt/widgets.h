@@ -1,10 +1,12 @@
 // The widgets of the control kinds that Qt lacks or that must draw cheaply: value field,
-// binary switch, LED, decoration, picture, and the button and list that report operator
-// actions at once.
+// binary switch, LED, decoration, picture, the button, ring and list that report operator
+// actions at once, and the focus mark.
 #pragma once
 #include <QColor>
+#include <QComboBox>
 #include <QFrame>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
@@ -35,6 +37,7 @@ class Switch : public QWidget {
   bool isOn() const { return on_; }
   void operate();  // as the operator's click: flip and report
   std::function<void()> onOperated;
+  QString offText, onText;  // what the two positions read as
 
  protected:
   void paintEvent(QPaintEvent *) override;
@@ -49,6 +52,7 @@ class Lamp : public QWidget {
  public:
   Lamp(QWidget *parent, QColor on, QColor off);
   void setOn(bool on);
+  bool isOn() const { return on_; }
 
  protected:
   void paintEvent(QPaintEvent *) override;
@@ -70,15 +74,42 @@ class Decoration : public QWidget {
   QColor fill_;
 };
 
-// A push button whose shortcut or access key presses it at once, like a click. Its text
-// uses the whole face (the design's buttons are narrow) and always shows the access key.
+// A push button whose shortcut or access key presses it at once, like a click, as do Enter
+// and Space while it has focus. Its face is flat in its palette's button colour whatever
+// the style; its text uses the whole face (the design's buttons are narrow) and always
+// shows the access key.
 class Button : public QPushButton {
  public:
   explicit Button(QWidget *parent) : QPushButton(parent) {}
 
  protected:
   bool event(QEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
   void paintEvent(QPaintEvent *) override;
+};
+
+// A drop-down ring that only a deliberate act changes: the wheel turns it only while it
+// has focus, and turning the wheel gives it none.
+class Ring : public QComboBox {
+ public:
+  explicit Ring(QWidget *parent);
+
+ protected:
+  void wheelEvent(QWheelEvent *e) override;
+};
+
+// A clear frame around whichever operable control of its panel has the keyboard focus,
+// drawn just outside the control and above its neighbours; it takes no input.
+class FocusMark : public QWidget {
+ public:
+  explicit FocusMark(QWidget *content);
+  void follow(QWidget *focused);  // nullptr or a widget of another panel: hidden
+
+ protected:
+  void paintEvent(QPaintEvent *) override;
+
+ private:
+  QPointer<QWidget> target_;
 };
 
 // A list whose Enter key is reported.
