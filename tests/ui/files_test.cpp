@@ -85,7 +85,7 @@ TEST_F(Files, ADiscardedReplacementLeavesTheTargetAsItWas) {
   EXPECT_EQ(FilesIn(dir_), 1);
 }
 
-TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileDoesNotOpen) {
+TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileOrADirectoryDoesNotOpen) {
   Write(target_, std::string("\x01\x02\x00\x68", 4));
   const int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);
   ASSERT_GT(h, 0);
@@ -96,6 +96,13 @@ TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileDoesNotOpen) {
   EXPECT_EQ(CVI_CloseFile(h), 0);
   EXPECT_EQ(CVI_OpenFile((dir_ + "/missing.st").c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
   EXPECT_EQ(CVI_OpenFile((dir_ + "/no/such/dir.st").c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY), 0);
+  // A directory is no file to read or to replace, and is left as it was.
+  const std::string directory = dir_ + "/directory.st";
+  mkdir(directory.c_str(), 0755);
+  EXPECT_EQ(CVI_OpenFile(directory.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
+  EXPECT_EQ(CVI_OpenFile(directory.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY), 0);
+  EXPECT_EQ(FilesIn(dir_), 2);
+  EXPECT_EQ(FilesIn(directory), 0);
   EXPECT_EQ(CVI_OpenFile("", FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
   EXPECT_EQ(CVI_ReadFile(h, buf, 1), -1);  // closed
   EXPECT_EQ(CVI_WriteFile(12345, buf, 1), -1);
