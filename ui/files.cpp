@@ -241,13 +241,12 @@ bool PutReplacement(const OpenFile &f) {
   return true;
 }
 
-// Writes the content over the target itself. The old content is kept and written back if
-// anything fails; the room for the new one is reserved before anything is overwritten, so
-// that overwriting cannot run out of space.
+// Writes the content over the target itself. The old content is kept in memory and written
+// back if anything fails (unless the file cannot be read); the room for the new one is
+// reserved before anything is overwritten, so that overwriting cannot run out of space.
 bool WriteInPlace(const OpenFile &f) {
   const std::string &data = f.pending;
-  const off_t oldSize = f.old.st_size;
-  std::string old(f.readable ? size_t(oldSize) : 0, '\0');
+  std::string old(f.readable ? size_t(f.old.st_size) : 0, '\0');
   if (!PreadAll(f.fd, &old)) {
     fileCalls.close(f.fd);
     return false;
@@ -257,7 +256,7 @@ bool WriteInPlace(const OpenFile &f) {
                   fileCalls.fsync(f.fd) == 0;
   if (!ok && f.readable) {
     PwriteAll(f.fd, old);
-    fileCalls.ftruncate(f.fd, oldSize);
+    fileCalls.ftruncate(f.fd, off_t(old.size()));
     fileCalls.fsync(f.fd);
   }
   // After a successful fsync the content is on disk: close cannot report anything about it.
