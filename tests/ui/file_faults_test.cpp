@@ -183,7 +183,9 @@ TEST(FailingCallsOnLoad, ALoadGivesTheBytesOrFails) {
       faults::Reset();
       faults::Fail(call, n, EIO);
       got.clear();
-      if (load(&got)) EXPECT_EQ(got, kNew);
+      if (load(&got)) {
+        EXPECT_EQ(got, kNew);
+      }
     }
   }
   faults::Reset();
