@@ -6,6 +6,8 @@
 // every user, root included.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +167,26 @@ TEST_P(Saving, ShowsItsPopupAndLeavesItsDisk) {
   struct stat st;
   EXPECT_TRUE(stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
   EXPECT_EQ(CurrentSettings(), kSettingsA);
+}
+
+// A limit on the size of files the process writes: the system's own failure, not one the
+// table makes.
+TEST_F(Targets, AFileSizeLimitGivesTheSaveFailureAndKeepsTheOldFile) {
+  Regular(dir);
+  const Snapshot before = Take(dir);
+  Show(kSettingsA);
+  // Writes beyond 20 bytes fail with EFBIG instead of ending the process.
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  rlimit small = limit;
+  small.rlim_cur = 20;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  SaveAs(Path("panel.st"), SAVE_FAILED_TEXT);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, oldHandler);
+  op::VerifyPopups();
+  EXPECT_EQ(Take(dir), before);
 }
 
 constexpr Fault kNone = {nullptr, 0, 0};
