@@ -43,7 +43,7 @@ for c in "${cases[@]}"; do
         timeout 60 "$probe" one two 2>"$work/err")
   rc=$?
   err=$(cat "$work/err")
-  [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code; stderr: $err"
+  [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code; stderr: $err; X server: $(cat "$work/xvfb.log")"
   if [ "$code" -eq 255 ]; then
     [ -z "$out" ] || fail "$name: WinMain was called: $out"
     [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$name: expected one line on stderr, got: $err"

@@ -17,6 +17,7 @@
 namespace {
 
 QApplication *application = nullptr;  // the run-time while started
+xcb_connection_t *probe = nullptr;     // the display's test connection, until Qt has its own
 QtMessageHandler qtHandler = nullptr;  // Qt's own, while the run-time starts
 std::string startMessages;             // what Qt said while the run-time started
 
@@ -44,20 +45,23 @@ const ConnectionError kConnectionErrors[] = {
     {XCB_CONN_CLOSED_MEM_INSUFFICIENT, "out of memory"},
 };
 
-// Opens the X display named by DISPLAY and closes it again: an empty result when it opens,
-// else why not. A server that refuses the client says why; libxcb writes that to stderr,
-// where it is caught to become part of the program's one line.
+// Opens the X display named by DISPLAY: an empty result when it opens, else why not. The
+// connection is kept until Qt has opened its own, as a server whose last client leaves
+// resets itself and could refuse Qt meanwhile. A server that refuses the client says why;
+// libxcb writes that to stderr, where it is caught to become part of the program's one line.
 std::string WhyTheDisplayDoesNotOpen() {
   int pipeFds[2];
   const int savedStderr = dup(STDERR_FILENO);
   const bool caught = savedStderr >= 0 && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
   if (caught) dup2(pipeFds[1], STDERR_FILENO);
   int screen = 0;
-  xcb_connection_t *connection = xcb_connect(nullptr, &screen);
-  int error = xcb_connection_has_error(connection);
-  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(connection)))
-    error = XCB_CONN_CLOSED_INVALID_SCREEN;
-  xcb_disconnect(connection);
+  probe = xcb_connect(nullptr, &screen);
+  int error = xcb_connection_has_error(probe);
+  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(probe))) error = XCB_CONN_CLOSED_INVALID_SCREEN;
+  if (error != 0) {
+    xcb_disconnect(probe);
+    probe = nullptr;
+  }
   std::string said;
   if (caught) {
     dup2(savedStderr, STDERR_FILENO);
@@ -109,6 +113,8 @@ bool StartRuntime(int *argc, char **argv) {
   qtHandler = qInstallMessageHandler(HoldStartMessage);
   application = new QApplication(*argc, argv);
   qInstallMessageHandler(qtHandler);
+  if (probe) xcb_disconnect(probe);
+  probe = nullptr;
   std::fputs(startMessages.c_str(), stderr);
   startMessages.clear();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
