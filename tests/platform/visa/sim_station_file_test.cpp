@@ -102,7 +102,7 @@ struct Refused {
 };
 
 std::string Scratch(const char *name) {
-  const std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
+  const std::string path = station_file_path(name);
   std::filesystem::remove_all(path);
   return path;
 }
@@ -147,6 +147,7 @@ TEST(StationFile, EachRefusedFileIsOneShowableLineWithTheFileAndTheReason) {
     std::string message;
     EXPECT_EQ(sim_load_station(path, &st, &message), r.status);
     EXPECT_EQ(message, "visasim: " + path + r.reason);
+    if (path.rfind(testing::TempDir(), 0) == 0) std::filesystem::remove_all(path);
   }
 }
 
@@ -178,8 +179,10 @@ TEST(StationFile, AHundredThousandResourcesFitAndLoad) {
   for (int i = 0; i < 100000; ++i)
     text += "  - {descriptor: VXI" + std::to_string(i / 250) + "::" + std::to_string(i % 250 + 1) +
             "::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324, device: dmm}\n";
-  ASSERT_EQ(sim_load_station(write_station_file(text, "big.yaml"), &st, &message), VI_SUCCESS) << message;
+  const std::string path = write_station_file(text, "big.yaml");
+  EXPECT_EQ(sim_load_station(path, &st, &message), VI_SUCCESS) << message;
   EXPECT_EQ(st.resources.size(), 100000u);
+  std::filesystem::remove(path);
 }
 
 TEST(StationFile, ABadStationMakesEveryOpenDefaultRmFailAndPrintsOnce) {
