@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation2 libgl-dev libyaml-cpp-dev fp-utils xchm
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev xvfb xauth qt6-translations-l10n fonts-liberation2 libgl-dev libyaml-cpp-dev fp-utils xchm
           libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev)
 
 missing=()

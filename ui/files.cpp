@@ -1,25 +1,62 @@
-// Binary files over the system's calls, and the program's directory. A file written over
-// its whole content goes to a temporary file beside the target, which replaces the target
-// only once it is complete and on disk: a failed save leaves the old file as it was.
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstring>
+// Binary files over the system's calls (all through the table of ui/file_calls.h), and the
+// program's directory. Only regular files are opened. A file written over its whole content
+// is the one the caller named, symlinks followed; it goes to a temporary file beside it,
+// which replaces it only once complete and on disk, so a failed save leaves the old file as
+// it was. Where no replacement can keep the file's hard links or owner, or none can be
+// created beside it, the file is written in place when closed.
 #include <fcntl.h>
-#include <map>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+#include "ui/file_calls.h"
 #include "ui/toolkit.h"
 
 namespace {
 
+int OpenCall(const char *path, int flags, mode_t mode) { return open(path, flags, mode); }
+int StatCall(const char *path, struct stat *st) { return stat(path, st); }
+int FstatCall(int fd, struct stat *st) { return fstat(fd, st); }
+
+// posix_fallocate reports its error as its result.
+int FallocateCall(int fd, off_t offset, off_t length) {
+  const int error = posix_fallocate(fd, offset, length);
+  if (error == 0) return 0;
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+const FileCalls systemFileCalls = {OpenCall, close,    read,   write,         pread,     pwrite,
+                                   StatCall, FstatCall, readlink, pathconf,   fchmod,    fchown,
+                                   FallocateCall, ftruncate, fsync, rename, unlink};
+FileCalls fileCalls = systemFileCalls;
+
+namespace {
+
+constexpr int kMaxSymlinks = 40;  // as the kernel follows at most
+constexpr int kTemporaryTries = 100;
+constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // a FIFO never blocks the open
+
+enum class Writing { None, Replacement, InPlace };
+
 struct OpenFile {
   int fd;
-  std::string target;     // the path the caller named
-  std::string temporary;  // non-empty while writing beside the target
-  bool failed;            // a write failed: the target must not be replaced
+  Writing writing;
+  std::string target;     // the file written: the named path with its symlinks followed
+  std::string temporary;  // Replacement: the file that takes the target's place
+  struct stat old;        // the target when opened; old.st_nlink 0: there was none
+  bool readable;          // InPlace: the old bytes can be read back for a failed write
+  std::string pending;    // InPlace: the content, written when the file is closed
+  bool failed;            // Replacement: a write failed, the target must not be replaced
 };
 
 std::map<int, OpenFile> openFiles;  // by handle
@@ -43,16 +80,188 @@ mode_t ModeForNewFile() {
   return 0666 & ~mask;
 }
 
-int Remember(int fd, const std::string &target, const std::string &temporary) {
-  openFiles[++lastHandle] = OpenFile{fd, target, temporary, false};
+int Remember(const OpenFile &f) {
+  openFiles[++lastHandle] = f;
   return lastHandle;
 }
 
-int OpenForReplacing(const std::string &target) {
-  std::string temporary = DirectoryOf(target) + "/." + NameOf(target) + ".XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return 0;
-  return Remember(fd, target, temporary);
+bool WriteAll(int fd, const char *data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = fileCalls.write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, const std::string &data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = fileCalls.pwrite(fd, data.data() + done, data.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool PreadAll(int fd, std::string *data) {
+  size_t done = 0;
+  while (done < data->size()) {
+    const ssize_t n = fileCalls.pread(fd, data->data() + done, data->size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // shorter than when it was opened
+    done += size_t(n);
+  }
+  data->resize(done);
+  return true;
+}
+
+// The path a chain of symlinks ends at, which need not exist; false when the chain cannot
+// be followed to its end.
+bool FollowLinks(const std::string &path, std::string *end) {
+  std::string p = path;
+  for (int hop = 0; hop <= kMaxSymlinks; ++hop) {
+    char link[PATH_MAX];
+    const ssize_t n = fileCalls.readlink(p.c_str(), link, sizeof link);
+    if (n < 0) {
+      if (errno != EINVAL && errno != ENOENT) return false;  // EINVAL: not a symlink
+      *end = p;
+      return true;
+    }
+    if (size_t(n) == sizeof link) return false;
+    const std::string to(link, size_t(n));
+    p = to[0] == '/' ? to : DirectoryOf(p) + "/" + to;
+  }
+  return false;
+}
+
+// A new file beside target, only this process's: "." + the target's name + "." + six
+// random characters, the name cut so that the whole stays within the directory's limit.
+int CreateTemporary(const std::string &target, std::string *name) {
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string dir = DirectoryOf(target);
+  long limit = fileCalls.pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (limit < _POSIX_NAME_MAX) limit = NAME_MAX;  // unknown
+  const std::string kept = NameOf(target).substr(0, size_t(limit) - 8);
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    std::string suffix(6, ' ');
+    for (char &c : suffix) c = kChars[random() % (sizeof kChars - 1)];
+    *name = dir + "/." + kept + "." + suffix;
+    const int fd = fileCalls.open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Opens a regular file; a FIFO, device, directory or socket is refused (EINVAL) without
+// being opened.
+int OpenRegular(const std::string &path, int flags, struct stat *st) {
+  if (fileCalls.stat(path.c_str(), st) != 0) return -1;
+  if (!S_ISREG(st->st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int fd = fileCalls.open(path.c_str(), flags | kOpenFlags, 0);
+  if (fd < 0) return -1;
+  // The path may have been given to something else since the stat.
+  if (fileCalls.fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    fileCalls.close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+int OpenExisting(const char *path, int flags) {
+  OpenFile f{};
+  f.fd = OpenRegular(path, flags, &f.old);
+  if (f.fd < 0) return 0;
+  f.target = path;
+  return Remember(f);
+}
+
+// The file that path names, written whole and put in place by CVI_CloseFile.
+int OpenForReplacing(const std::string &path) {
+  OpenFile f{};
+  if (NameOf(path).empty() || !FollowLinks(path, &f.target)) return 0;
+  // Opening it is what tells whether this user may write it.
+  f.readable = true;
+  int existing = OpenRegular(f.target, O_RDWR, &f.old);
+  if (existing < 0 && errno == EACCES) {
+    f.readable = false;
+    existing = OpenRegular(f.target, O_WRONLY, &f.old);
+  }
+  if (existing < 0 && errno != ENOENT) return 0;
+  if (existing < 0) f.old = {};  // a new file
+  const auto inPlace = [&] {
+    f.fd = existing;
+    f.writing = Writing::InPlace;
+    return Remember(f);
+  };
+  // A replacement would split the file from its other names.
+  if (existing >= 0 && f.old.st_nlink > 1) return inPlace();
+  f.fd = CreateTemporary(f.target, &f.temporary);
+  if (f.fd < 0) return existing >= 0 ? inPlace() : 0;
+  if (existing >= 0) {
+    // A replacement that cannot have the file's owner and group would take it from them.
+    if (fileCalls.fchown(f.fd, f.old.st_uid, f.old.st_gid) != 0) {
+      fileCalls.close(f.fd);
+      fileCalls.unlink(f.temporary.c_str());
+      return inPlace();
+    }
+    // Opened only to learn that it may be written; nothing was written through it.
+    fileCalls.close(existing);
+  }
+  f.writing = Writing::Replacement;
+  return Remember(f);
+}
+
+// Puts the replacement in the target's place, with the target's mode, once it is on disk.
+bool PutReplacement(const OpenFile &f) {
+  const mode_t mode = f.old.st_nlink > 0 ? (f.old.st_mode & 07777) : ModeForNewFile();
+  bool ok = !f.failed && fileCalls.fchmod(f.fd, mode) == 0 && fileCalls.fsync(f.fd) == 0;
+  ok = fileCalls.close(f.fd) == 0 && ok;
+  ok = ok && fileCalls.rename(f.temporary.c_str(), f.target.c_str()) == 0;
+  if (!ok) {
+    fileCalls.unlink(f.temporary.c_str());
+    return false;
+  }
+  // The rename is made durable with its directory. The new content is in place already:
+  // a failure here only weakens that across a crash, and calling the save failed would be false.
+  const int dir = fileCalls.open(DirectoryOf(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir >= 0) {
+    fileCalls.fsync(dir);
+    fileCalls.close(dir);
+  }
+  return true;
+}
+
+// Writes the content over the target itself. The old content is kept in memory and written
+// back if anything fails (unless the file cannot be read); the room for the new one is
+// reserved before anything is overwritten, so that overwriting cannot run out of space.
+bool WriteInPlace(const OpenFile &f) {
+  const std::string &data = f.pending;
+  std::string old(f.readable ? size_t(f.old.st_size) : 0, '\0');
+  if (!PreadAll(f.fd, &old)) {
+    fileCalls.close(f.fd);
+    return false;
+  }
+  const bool ok = (data.empty() || fileCalls.fallocate(f.fd, 0, off_t(data.size())) == 0) &&
+                  PwriteAll(f.fd, data) && fileCalls.ftruncate(f.fd, off_t(data.size())) == 0 &&
+                  fileCalls.fsync(f.fd) == 0;
+  if (!ok && f.readable) {
+    PwriteAll(f.fd, old);
+    fileCalls.ftruncate(f.fd, off_t(old.size()));
+    fileCalls.fsync(f.fd);
+  }
+  // After a successful fsync the content is on disk: close cannot report anything about it.
+  fileCalls.close(f.fd);
+  return ok;
 }
 
 }  // namespace
@@ -61,15 +270,9 @@ int CVI_OpenFile(const char *path, int access, int action, int fileType) {
   (void)fileType;  // binary and text are the same bytes here
   if (!path || !*path) return 0;
   if (access == FILE_ACCESS_WRITE && action == FILE_ACTION_TRUNCATE) return OpenForReplacing(path);
-  int flags = O_CLOEXEC;
-  if (access == FILE_ACCESS_READ)
-    flags |= O_RDONLY;
-  else if (access == FILE_ACCESS_WRITE)
-    flags |= O_WRONLY;
-  else
-    return 0;
-  const int fd = open(path, flags);
-  return fd < 0 ? 0 : Remember(fd, path, "");
+  if (access == FILE_ACCESS_READ) return OpenExisting(path, O_RDONLY);
+  if (access == FILE_ACCESS_WRITE) return OpenExisting(path, O_WRONLY);
+  return 0;
 }
 
 int CVI_ReadFile(int handle, char *buffer, int count) {
@@ -77,7 +280,7 @@ int CVI_ReadFile(int handle, char *buffer, int count) {
   if (it == openFiles.end() || !buffer || count < 0) return -1;
   int done = 0;
   while (done < count) {
-    const ssize_t n = read(it->second.fd, buffer + done, size_t(count - done));
+    const ssize_t n = fileCalls.read(it->second.fd, buffer + done, size_t(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return done > 0 ? done : -1;
     if (n == 0) break;
@@ -89,50 +292,42 @@ int CVI_ReadFile(int handle, char *buffer, int count) {
 int CVI_WriteFile(int handle, const char *buffer, int count) {
   auto it = openFiles.find(handle);
   if (it == openFiles.end() || !buffer || count < 0) return -1;
-  int done = 0;
-  while (done < count) {
-    const ssize_t n = write(it->second.fd, buffer + done, size_t(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      it->second.failed = true;
-      return done > 0 ? done : -1;
-    }
-    done += int(n);
+  OpenFile &f = it->second;
+  if (f.writing == Writing::InPlace) {
+    f.pending.append(buffer, size_t(count));
+    return count;
   }
-  return done;
+  if (!WriteAll(f.fd, buffer, size_t(count))) {
+    f.failed = true;
+    return -1;
+  }
+  return count;
 }
 
 int CVI_CloseFile(int handle) {
   auto it = openFiles.find(handle);
   if (it == openFiles.end()) return UIE_BAD_ARGUMENT;
-  OpenFile f = it->second;
+  const OpenFile f = it->second;
   openFiles.erase(it);
-  if (f.temporary.empty()) return close(f.fd) == 0 ? 0 : UIE_BAD_ARGUMENT;
-  struct stat old {};
-  const mode_t mode = stat(f.target.c_str(), &old) == 0 ? (old.st_mode & 07777) : ModeForNewFile();
-  bool ok = !f.failed && fchmod(f.fd, mode) == 0 && fsync(f.fd) == 0;
-  ok = close(f.fd) == 0 && ok;
-  ok = ok && rename(f.temporary.c_str(), f.target.c_str()) == 0;
-  if (!ok) {
-    unlink(f.temporary.c_str());
-    return UIE_BAD_ARGUMENT;
+  switch (f.writing) {
+    case Writing::Replacement:
+      return PutReplacement(f) ? 0 : UIE_BAD_ARGUMENT;
+    case Writing::InPlace:
+      return WriteInPlace(f) ? 0 : UIE_BAD_ARGUMENT;
+    case Writing::None:
+      break;
   }
-  // The rename itself is made durable with the directory.
-  const int dir = open(DirectoryOf(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return 0;
+  return fileCalls.close(f.fd) == 0 ? 0 : UIE_BAD_ARGUMENT;
 }
 
 int CVI_DiscardFile(int handle) {
   auto it = openFiles.find(handle);
   if (it == openFiles.end()) return UIE_BAD_ARGUMENT;
-  OpenFile f = it->second;
+  const OpenFile f = it->second;
   openFiles.erase(it);
-  close(f.fd);
-  if (!f.temporary.empty()) unlink(f.temporary.c_str());
+  // Nothing of an in-place write has reached the file yet.
+  fileCalls.close(f.fd);
+  if (f.writing == Writing::Replacement) fileCalls.unlink(f.temporary.c_str());
   return 0;
 }
 
@@ -140,7 +335,7 @@ int GetProjectDir(char *directory) {
   if (!directory) return UIE_BAD_ARGUMENT;
   directory[0] = '\0';
   char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  const ssize_t n = fileCalls.readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return UIE_BAD_ARGUMENT;
   exe[n] = '\0';
   const std::string dir = DirectoryOf(exe);

@@ -93,10 +93,12 @@ int SetMouseCursor(int cursor);
 int ProcessSystemEvents(void);
 int ProcessDrawEvents(void);
 
-// Binary files over the system's calls. Open returns 0 on failure. A file opened for
-// writing with FILE_ACTION_TRUNCATE is written to a temporary file beside it and
-// replaces the target only when CVI_CloseFile has flushed it to disk; CVI_DiscardFile
-// drops it and leaves the target as it was.
+// Binary files over the system's calls. Open returns 0 on failure, and at once for what
+// is not a regular file (a FIFO, device, directory or socket). A file opened for writing
+// with FILE_ACTION_TRUNCATE is the one named, symlinks followed, and only if this user may
+// write it; the content reaches it only when CVI_CloseFile has it on disk (through a
+// temporary file beside it that takes its place, or in place where that would split its
+// hard links or owner or none can be created), and CVI_DiscardFile leaves it as it was.
 constexpr int FILE_ACCESS_READ = 1;
 constexpr int FILE_ACCESS_WRITE = 2;
 constexpr int FILE_ACTION_TRUNCATE = 0;

@@ -1,14 +1,18 @@
-// Reads a station file. Every key is checked: an unknown key, a missing or out-of-range
-// field stops the load with one message naming the file, the line and the field.
+// Reads a station file. Only a regular file of at most kMaxStationBytes of UTF-8 is read,
+// and every key is checked: a refused file, an unknown key, a missing or out-of-range field
+// stops the load with one message naming the file (and the line and the field).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/visa/rsrc_name.h"
 #include "platform/visa/sim_scpi.h"
@@ -235,12 +239,148 @@ SimStation read_station(const YAML::Node &root) {
   return st;
 }
 
-// Texts taken from the file (keys, values, the parser's own words) may hold line breaks or
-// other control characters; the message stays one line.
-std::string one_line(std::string s) {
-  for (char &c : s)
-    if ((unsigned char)c < 0x20 || c == 0x7F) c = ' ';
-  return s;
+// Large enough for 100,000 multimeters described with every key (about 530 bytes each),
+// small enough to refuse /dev/zero-like files before memory runs out.
+constexpr off_t kMaxStationBytes = 64 << 20;
+
+// The length of the UTF-8 sequence at s[i], or 0 where none starts. Overlong forms,
+// surrogates and code points beyond U+10FFFF are none.
+size_t utf8_length(const std::string &s, size_t i) {
+  const unsigned char c = (unsigned char)s[i];
+  if (c < 0x80) return 1;
+  size_t length;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char b = (unsigned char)s[i + k];
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return length;
+}
+
+// Where the text stops being UTF-8, or npos.
+size_t first_bad_utf8(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = utf8_length(s, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+
+int line_at(const std::string &s, size_t offset) {
+  int line = 1;
+  for (size_t i = 0; i < offset; ++i) line += s[i] == '\n';
+  return line;
+}
+
+// Texts taken from the file or its name (keys, values, the parser's own words) may hold
+// line breaks, other control characters (C0, DEL, C1) or bytes that are not UTF-8: each
+// such byte is shown as \xNN, so that the message stays one line of text.
+std::string shown(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = (unsigned char)s[i];
+    size_t n = utf8_length(s, i);
+    const bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && n == 2 && (unsigned char)s[i + 1] < 0xA0);
+    if (n > 0 && !control) {
+      out.append(s, i, n);
+    } else {
+      if (n == 0) n = 1;
+      for (size_t k = 0; k < n; ++k) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", (unsigned char)s[i + k]);
+        out += hex;
+      }
+    }
+    i += n;
+  }
+  return out;
+}
+
+struct FileKind {
+  mode_t kind;
+  const char *name;
+};
+const FileKind kFileKinds[] = {{S_IFDIR, "a directory"},
+                               {S_IFIFO, "a FIFO"},
+                               {S_IFCHR, "a character device"},
+                               {S_IFBLK, "a block device"},
+                               {S_IFSOCK, "a socket"}};
+
+// Why a file of this mode is no station file, or nullptr for a regular file.
+const char *not_a_file(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  for (const FileKind &k : kFileKinds)
+    if ((mode & S_IFMT) == k.kind) return k.name;
+  return "no regular file";
+}
+
+std::string too_large(long long size) {
+  return "too large (" + std::to_string(size) + " bytes; a station file has at most " +
+         std::to_string((long long)kMaxStationBytes) + ")";
+}
+
+// The whole file, or false with the reason. Nothing but a regular file is opened, and that
+// without blocking; reading stops past the size limit whatever the file claims.
+bool read_station_file(const std::string &path, std::string *text, std::string *why, bool *unreadable) {
+  *unreadable = true;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    *why = std::string("cannot read the station file: ") + std::strerror(errno);
+    return false;
+  }
+  if (const char *kind = not_a_file(st.st_mode)) {
+    *why = std::string("not a regular file but ") + kind;
+    return false;
+  }
+  *unreadable = false;
+  if (st.st_size > kMaxStationBytes) {
+    *why = too_large(st.st_size);
+    return false;
+  }
+  *unreadable = true;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &st) != 0 || not_a_file(st.st_mode)) {
+    *why = fd < 0 ? std::string("cannot read the station file: ") + std::strerror(errno)
+                  : "not a regular file any more";
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  text->clear();
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text->append(chunk, size_t(n));
+    if (text->size() > size_t(kMaxStationBytes)) break;
+  }
+  const int error = errno;
+  close(fd);
+  if (n < 0) {
+    *why = std::string("cannot read the station file: ") + std::strerror(error);
+    return false;
+  }
+  *unreadable = false;
+  if (text->size() > size_t(kMaxStationBytes)) {
+    *why = too_large((long long)text->size()) + " and growing";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -257,30 +397,32 @@ SimDmmConfig sim_default_dmm() {
 }
 
 ViStatus sim_load_station(const std::string &path, SimStation *out, std::string *message) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *message = "visasim: " + path + ": cannot read the station file: " + std::strerror(errno);
-    return VI_ERROR_SYSTEM_ERROR;
+  std::string text, why;
+  bool unreadable;
+  if (!read_station_file(path, &text, &why, &unreadable)) {
+    *message = "visasim: " + shown(path) + ": " + why;
+    return unreadable ? VI_ERROR_SYSTEM_ERROR : VI_ERROR_INV_SETUP;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *message = "visasim: " + path + ": cannot read the station file";
-    return VI_ERROR_SYSTEM_ERROR;
-  }
-  return sim_parse_station(text.str(), path, out, message);
+  return sim_parse_station(text, path, out, message);
 }
 
 ViStatus sim_parse_station(const std::string &text, const std::string &name, SimStation *out,
                            std::string *message) {
+  const auto at = [&](int line, const std::string &what) {
+    *message = "visasim: " + shown(name) + ":" + std::to_string(line) + ": " + shown(what);
+    return VI_ERROR_INV_SETUP;
+  };
+  const size_t bad = first_bad_utf8(text);
+  if (bad != std::string::npos) return at(line_at(text, bad), "not UTF-8 text");
   try {
     *out = read_station(YAML::Load(text));
     return VI_SUCCESS;
   } catch (const StationError &e) {
-    *message = "visasim: " + name + ":" + std::to_string(e.line) + ": " + one_line(e.field + ": " + e.problem);
+    return at(e.line, e.field + ": " + e.problem);
+  } catch (const YAML::DeepRecursion &e) {
+    return at(e.mark.line < 0 ? 1 : e.mark.line + 1,
+              "nested too deeply (" + std::to_string(e.depth()) + " levels)");
   } catch (const YAML::Exception &e) {
-    *message = "visasim: " + name + ":" + std::to_string(e.mark.line < 0 ? 1 : e.mark.line + 1) + ": " +
-               one_line("yaml: " + e.msg);
+    return at(e.mark.line < 0 ? 1 : e.mark.line + 1, "yaml: " + e.msg);
   }
-  return VI_ERROR_INV_SETUP;
 }

@@ -75,7 +75,7 @@ TEST_F(Files, ANewFileGetsTheUsualPermissions) {
   EXPECT_EQ(Slurp(target_), "abc");
 }
 
-TEST_F(Files, ADiscardedOrFailedReplacementLeavesTheTargetAsItWas) {
+TEST_F(Files, ADiscardedReplacementLeavesTheTargetAsItWas) {
   Write(target_, "keep me");
   int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
   ASSERT_GT(h, 0);
@@ -83,20 +83,9 @@ TEST_F(Files, ADiscardedOrFailedReplacementLeavesTheTargetAsItWas) {
   EXPECT_EQ(CVI_DiscardFile(h), 0);
   EXPECT_EQ(Slurp(target_), "keep me");
   EXPECT_EQ(FilesIn(dir_), 1);
-  // A directory in the target's place cannot be replaced: the close reports it.
-  const std::string blocked = dir_ + "/blocked";
-  mkdir(blocked.c_str(), 0755);
-  h = CVI_OpenFile(blocked.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY);
-  ASSERT_GT(h, 0);
-  CVI_WriteFile(h, "data", 4);
-  EXPECT_LT(CVI_CloseFile(h), 0);
-  struct stat st {};
-  ASSERT_EQ(stat(blocked.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(FilesIn(dir_), 2);
 }
 
-TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileDoesNotOpen) {
+TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileOrADirectoryDoesNotOpen) {
   Write(target_, std::string("\x01\x02\x00\x68", 4));
   const int h = CVI_OpenFile(target_.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);
   ASSERT_GT(h, 0);
@@ -107,6 +96,13 @@ TEST_F(Files, ReadingGivesTheBytesThereAndAMissingFileDoesNotOpen) {
   EXPECT_EQ(CVI_CloseFile(h), 0);
   EXPECT_EQ(CVI_OpenFile((dir_ + "/missing.st").c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
   EXPECT_EQ(CVI_OpenFile((dir_ + "/no/such/dir.st").c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY), 0);
+  // A directory is no file to read or to replace, and is left as it was.
+  const std::string directory = dir_ + "/directory.st";
+  mkdir(directory.c_str(), 0755);
+  EXPECT_EQ(CVI_OpenFile(directory.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
+  EXPECT_EQ(CVI_OpenFile(directory.c_str(), FILE_ACCESS_WRITE, FILE_ACTION_TRUNCATE, FILE_BINARY), 0);
+  EXPECT_EQ(FilesIn(dir_), 2);
+  EXPECT_EQ(FilesIn(directory), 0);
   EXPECT_EQ(CVI_OpenFile("", FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY), 0);
   EXPECT_EQ(CVI_ReadFile(h, buf, 1), -1);  // closed
   EXPECT_EQ(CVI_WriteFile(12345, buf, 1), -1);

@@ -1,23 +1,56 @@
 #!/usr/bin/env bash
-# Without any display the process start prints one line on stderr, exits with -1 (255)
-# and never calls WinMain; with the offscreen platform it calls WinMain and returns its result.
+# The process start where the panels cannot be shown, for every reason: no DISPLAY, nobody
+# listening, a name that is no display, no such screen, an X server that refuses the
+# client's authority, a platform Qt cannot start. Each prints one line on stderr, exits
+# with -1 (255) and never calls WinMain. On a display that opens, and on the offscreen
+# platform, WinMain is called and its result ends the process.
 set -u
 probe=$1
-out=$(env -i PATH=/usr/bin:/bin "$probe" one two 2>/tmp/dmm-no-display.$$)
-rc=$?
-err=$(cat /tmp/dmm-no-display.$$); rm -f /tmp/dmm-no-display.$$
+work=$(mktemp -d)
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
-[ "$rc" -eq 255 ] || fail "exit code $rc, expected 255"
-[ -z "$out" ] || fail "WinMain was called: $out"
-[ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "expected one line on stderr, got: $err"
-printf '%s\n' "$err" | grep -q 'display' || fail "the line does not name the display: $err"
 
-out=$(env -i PATH=/usr/bin:/bin DISPLAY=:59713 "$probe" 2>/dev/null)
-rc=$?
-[ "$rc" -eq 255 ] && [ -z "$out" ] || fail "unreachable display: exit $rc, output $out"
+# An X server of our own that lets in only the clients that hold its cookie.
+for n in $(seq $((200 + $$ % 500)) $((260 + $$ % 500))); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  xauth -q -f "$work/cookie" add ":$n" MIT-MAGIC-COOKIE-1 "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
+  Xvfb ":$n" -auth "$work/cookie" -nolisten tcp -screen 0 320x240x24 >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null; then display=":$n"; break; fi
+  kill "$xvfb" 2>/dev/null; xvfb=; rm -f "$work/cookie"
+done
+[ -n "$xvfb" ] || fail "cannot start an X server: $(cat "$work/xvfb.log")"
 
-out=$(env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$probe" one two 2>/dev/null)
-rc=$?
-[ "$rc" -eq 7 ] || fail "with a platform: exit code $rc, expected WinMain's 7"
-[ "$out" = 'WinMain called: "one two" 1' ] || fail "with a platform: $out"
-echo "1 passed, 0 failed"
+# name | environment | expected exit code | what stdout or stderr must hold
+cases=(
+  "no DISPLAY||255|DISPLAY is not set"
+  "nobody listening|DISPLAY=:59713|255|display"
+  "no display name|DISPLAY=nonsense|255|display"
+  "no such screen|DISPLAY=$display.7 XAUTHORITY=$work/cookie|255|no such screen"
+  "refused authority|DISPLAY=$display XAUTHORITY=$work/no-cookie|255|Authorization"
+  "refused authority with the X platform named|QT_QPA_PLATFORM=xcb DISPLAY=$display XAUTHORITY=$work/no-cookie|255|Authorization"
+  "a platform Qt cannot start|QT_QPA_PLATFORM=nonexistent|255|platform"
+  "a display that opens|DISPLAY=$display XAUTHORITY=$work/cookie|7|WinMain called: \"one two\" 1"
+  "the offscreen platform|QT_QPA_PLATFORM=offscreen|7|WinMain called: \"one two\" 1"
+)
+passed=0
+for c in "${cases[@]}"; do
+  IFS='|' read -r name environment code holds <<<"$c"
+  # shellcheck disable=SC2086 # the environment is words of NAME=VALUE
+  out=$(env -i PATH=/usr/bin:/bin HOME="$work" ASAN_OPTIONS="${ASAN_OPTIONS:-}" $environment \
+        timeout 60 "$probe" one two 2>"$work/err")
+  rc=$?
+  err=$(cat "$work/err")
+  [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code; stderr: $err; X server: $(cat "$work/xvfb.log")"
+  if [ "$code" -eq 255 ]; then
+    [ -z "$out" ] || fail "$name: WinMain was called: $out"
+    [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "$name: expected one line on stderr, got: $err"
+    case "$err" in dmm:*"$holds"*) ;; *) fail "$name: the line does not say '$holds': $err" ;; esac
+  else
+    [ "$out" = "$holds" ] || fail "$name: $out"
+  fi
+  passed=$((passed + 1))
+done
+echo "$passed passed, 0 failed"

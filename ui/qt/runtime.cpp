@@ -1,15 +1,15 @@
-// The toolkit's run-time: the QApplication, refused up front when there is no display,
-// because Qt would abort the process instead of failing.
+// The toolkit's run-time: the QApplication, started only on a display that opens, because
+// Qt would abort the process instead of failing.
 #include <QApplication>
 #include <QFont>
 #include <QStyleFactory>
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include "ui/qt/translation.h"
 #include "ui/runtime.h"
@@ -17,52 +17,106 @@
 namespace {
 
 QApplication *application = nullptr;  // the run-time while started
+xcb_connection_t *probe = nullptr;     // the display's test connection, until Qt has its own
+QtMessageHandler qtHandler = nullptr;  // Qt's own, while the run-time starts
+std::string startMessages;             // what Qt said while the run-time started
 
 bool Set(const char *name) {
   const char *v = std::getenv(name);
   return v && *v;
 }
 
-// A local X display (":N" or ":N.S") that nothing listens on. Remote displays are left to Qt.
-bool LocalDisplayUnreachable(const char *display) {
-  if (display[0] != ':') return false;
-  std::string number(display + 1);
-  number = number.substr(0, number.find('.'));
-  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
-  const std::string path = "/tmp/.X11-unix/X" + number;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  bool reached = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-  if (!reached) {
-    // The abstract socket that X servers also listen on.
-    sockaddr_un abstract{};
-    abstract.sun_family = AF_UNIX;
-    std::strncpy(abstract.sun_path + 1, path.c_str(), sizeof abstract.sun_path - 2);
-    socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    reached = connect(fd, reinterpret_cast<sockaddr *>(&abstract), len) == 0;
-  }
-  close(fd);
-  return !reached;
+// Outside text on one line: control characters become '?'.
+std::string OneLine(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  for (char &c : s)
+    if ((unsigned char)c < 0x20 || c == 0x7F) c = '?';
+  return s;
 }
 
-bool DisplayMissing() {
-  if (Set("QT_QPA_PLATFORM")) return false;
-  if (Set("WAYLAND_DISPLAY")) return false;
-  if (!Set("DISPLAY")) return true;
-  return LocalDisplayUnreachable(std::getenv("DISPLAY"));
+struct ConnectionError {
+  int code;
+  const char *reason;
+};
+const ConnectionError kConnectionErrors[] = {
+    {XCB_CONN_ERROR, "no X server answers there, or it refused the connection"},
+    {XCB_CONN_CLOSED_PARSE_ERR, "this is no display name"},
+    {XCB_CONN_CLOSED_INVALID_SCREEN, "the display has no such screen"},
+    {XCB_CONN_CLOSED_MEM_INSUFFICIENT, "out of memory"},
+};
+
+// Opens the X display named by DISPLAY: an empty result when it opens, else why not. The
+// connection is kept until Qt has opened its own, as a server whose last client leaves
+// resets itself and could refuse Qt meanwhile. A server that refuses the client says why;
+// libxcb writes that to stderr, where it is caught to become part of the program's one line.
+std::string WhyTheDisplayDoesNotOpen() {
+  int pipeFds[2];
+  const int savedStderr = dup(STDERR_FILENO);
+  const bool caught = savedStderr >= 0 && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
+  if (caught) dup2(pipeFds[1], STDERR_FILENO);
+  int screen = 0;
+  probe = xcb_connect(nullptr, &screen);
+  int error = xcb_connection_has_error(probe);
+  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(probe))) error = XCB_CONN_CLOSED_INVALID_SCREEN;
+  if (error != 0) {
+    xcb_disconnect(probe);
+    probe = nullptr;
+  }
+  std::string said;
+  if (caught) {
+    dup2(savedStderr, STDERR_FILENO);
+    close(pipeFds[1]);
+    char buffer[512];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n > 0) said.assign(buffer, size_t(n));
+    close(pipeFds[0]);
+  }
+  if (savedStderr >= 0) close(savedStderr);
+  if (error == 0) return "";
+  if (!said.empty()) return said;
+  for (const ConnectionError &e : kConnectionErrors)
+    if (e.code == error) return e.reason;
+  return "the connection failed (xcb error " + std::to_string(error) + ")";
+}
+
+// Why the panels cannot be shown, or an empty text. Qt's X platform is used unless another
+// platform is named or a Wayland session may offer one; those Qt opens itself.
+std::string WhyNoDisplay() {
+  const char *platform = std::getenv("QT_QPA_PLATFORM");
+  if (Set("QT_QPA_PLATFORM") && std::string(platform).rfind("xcb", 0) != 0) return "";
+  if (!Set("QT_QPA_PLATFORM") && Set("WAYLAND_DISPLAY")) return "";
+  if (!Set("DISPLAY")) return "no display to show the panels on: DISPLAY is not set";
+  const std::string why = WhyTheDisplayDoesNotOpen();
+  if (why.empty()) return "";
+  return "cannot open the display \"" + OneLine(std::getenv("DISPLAY")) + "\": " + why;
+}
+
+// While the run-time starts, Qt's messages are held back: a platform that fails ends the
+// process with one line instead of Qt's abort.
+void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+  if (type == QtFatalMsg) {
+    const std::string first = text.section(QLatin1Char('\n'), 0, 0).toStdString();
+    std::fprintf(stderr, "dmm: cannot start the panels' platform: %s\n", OneLine(first).c_str());
+    std::_Exit(-1);
+  }
+  startMessages += qFormatLogMessage(type, context, text).toStdString() + "\n";
 }
 
 }  // namespace
 
 bool StartRuntime(int *argc, char **argv) {
-  if (DisplayMissing()) {
-    std::fprintf(stderr, "dmm: no display to show the panels on (DISPLAY is not set or cannot be reached)\n");
+  const std::string why = WhyNoDisplay();
+  if (!why.empty()) {
+    std::fprintf(stderr, "dmm: %s\n", OneLine(why).c_str());
     return false;
   }
+  qtHandler = qInstallMessageHandler(HoldStartMessage);
   application = new QApplication(*argc, argv);
+  qInstallMessageHandler(qtHandler);
+  if (probe) xcb_disconnect(probe);
+  probe = nullptr;
+  std::fputs(startMessages.c_str(), stderr);
+  startMessages.clear();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // The panels' fixed geometry was laid out for a narrow sans-serif dialog font; one with
   // the same widths keeps every caption clear of its control.

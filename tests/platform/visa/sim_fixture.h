@@ -11,10 +11,18 @@
 #include "platform/visa/sim.h"
 #include "platform/visa/visa.h"
 
+// A path under the test's temporary folder. It holds the user and the process, so that a
+// file another user's run left there cannot stand in for this one's.
+inline std::string station_file_path(const std::string &name) {
+  return testing::TempDir() + "/visasim-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-" + name;
+}
+
 // Writes text to a fresh file under the test's temporary folder and returns its path.
 inline std::string write_station_file(const std::string &text, const std::string &name = "station.yaml") {
-  std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
-  std::ofstream(path, std::ios::binary) << text;
+  std::string path = station_file_path(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out) ADD_FAILURE() << "cannot write " << path;
   return path;
 }
 
