@@ -1,5 +1,5 @@
 // The subset of the VISA C interface (VPP-4.3) used by discovery and the driver,
-// with the standard's published status and attribute values.
+// with the standard's published status and attribute values. A C header (C11 and C++).
 #pragma once
 #include "platform/visa/visatype.h"
 

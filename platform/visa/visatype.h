@@ -1,4 +1,4 @@
-// Scalar types of the VISA C interface, as the program and the driver use them.
+// Scalar types of the VISA C interface, as the program and the driver use them (C11 and C++).
 #pragma once
 #include <stdint.h>
 
