@@ -13,7 +13,7 @@ panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-translations-l
 # The tests, benchmarks and fuzzing on top of the panel's.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
-deb_packages=(debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
+deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
 
 case "${1:-tests}" in
   tests) packages=("${panel_packages[@]}" "${test_packages[@]}"); testing=ON; targets=(all) ;;
