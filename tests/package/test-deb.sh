@@ -33,7 +33,8 @@ for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
   zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
 done
 
-# Start-up: the window list of the X server, polled until the panel is up.
+# Start-up: the window list of the X server, polled until the panel is up (its names in
+# UTF-8 whatever the caller's locale).
 cd "$scratch"
 export DMM_STATION=$here/station.yaml
 unset DMM_VISA_LIBRARY DMM_VISA_TRACE
@@ -43,11 +44,11 @@ xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   for _ in $(seq 50); do
     sleep 0.2
     kill -0 $pid 2>/dev/null || { echo "the program ended at start-up:" >&2; cat startup.err >&2; exit 1; }
-    xwininfo -root -tree > windows.txt
+    LC_ALL=C.UTF-8 xwininfo -root -tree > windows.txt
     grep -q "\"Мультиметр БК-9\": (\"dmm-panel\"" windows.txt && break
   done
   sleep 0.5
-  xwininfo -root -tree > windows.txt
+  LC_ALL=C.UTF-8 xwininfo -root -tree > windows.txt
   kill $pid
   wait $pid 2>/dev/null || true
   shown=$(grep -c "\"Мультиметр БК-9\": (\"dmm-panel\"" windows.txt || true)
