@@ -7,9 +7,10 @@ set -euo pipefail
 # repository root it changes to. A bare library name stays a name for the library search.
 for var in DMM_STATION DMM_VISA_TRACE DMM_VISA_LIBRARY; do
   value=${!var-}
-  [ -n "$value" ] && [ "${value#/}" = "$value" ] || continue
-  [ $var != DMM_VISA_LIBRARY ] || [ "${value#*/}" != "$value" ] || continue
-  export "$var=$PWD/$value"
+  case "$var=$value" in
+    *= | *=/*) ;;                                  # unset, empty or absolute
+    DMM_VISA_LIBRARY=*/* | DMM_STATION=* | DMM_VISA_TRACE=*) export "$var=$PWD/$value" ;;
+  esac
 done
 
 cd "$(dirname "$0")/.."
