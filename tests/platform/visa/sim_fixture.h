@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/visa/sim.h"
 #include "platform/visa/visa.h"
+#include "tests/support/scratch_file.h"
 
-// Writes text to a fresh file under the test's temporary folder and returns its path.
+// Writes text to a file of the test process's own and returns its path.
 inline std::string write_station_file(const std::string &text, const std::string &name = "station.yaml") {
-  std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "-" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
+  return scratch::write_file(name, text);
 }
 
 // Loads a station (the built-in one for empty text) and opens a resource manager on it.
