@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace {
 

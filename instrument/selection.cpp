@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "instrument/instrument.h"
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 

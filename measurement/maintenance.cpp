@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"

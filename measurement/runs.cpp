@@ -1,6 +1,6 @@
 // Measurement runs: the start toggle, the run commands of the menu and the start mode.
 #include "app/app.h"
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"

@@ -1,7 +1,7 @@
 // The measurement settings, the function and range tables, and their exchange with the
 // main panel and the menu bar.
 #include "app/app.h"
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (as root; otherwise prints the command),
-# then configures and builds the tree in build/.
+# Installs the Debian packages a task needs (as root; otherwise prints the command), then
+# configures build/ and builds what the task needs there:
+#   scripts/setup.sh         the program, its tests and benchmarks (what run-tests.sh needs)
+#   scripts/setup.sh panel   the program, its libraries and its help only (run-panel.sh)
+#   scripts/setup.sh deb     the packaging tools only (build-deb.sh builds in a folder of its own)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev xvfb xauth qt6-translations-l10n fonts-liberation2 libgl-dev libyaml-cpp-dev fp-utils xchm
-          libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev)
+# Building and running the panel.
+panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-liberation2
+                libgl-dev libyaml-cpp-dev fp-utils xchm)
+# The tests, benchmarks and fuzzing on top of the panel's.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
+               xvfb xauth)
+# The Debian package and its test (an X server and its window list) on top of the panel's.
+deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
+
+case "${1:-tests}" in
+  tests) packages=("${panel_packages[@]}" "${test_packages[@]}"); testing=ON; targets=(all) ;;
+  panel) packages=("${panel_packages[@]}"); testing=OFF; targets=(dmm dmm_help) ;;
+  deb) packages=("${panel_packages[@]}" "${deb_packages[@]}"); targets=() ;;
+  *) echo "usage: $0 [tests|panel|deb]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -15,7 +31,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   cmd="apt-get install -y --no-install-recommends ${missing[*]}"
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages. Install them as root, then run this again:" >&2
-    echo "  sudo apt-get update && sudo $cmd" >&2
+    if command -v sudo >/dev/null 2>&1; then
+      echo "  sudo apt-get update && sudo $cmd" >&2
+    else
+      echo "  su -c 'apt-get update && $cmd'" >&2
+    fi
     exit 1
   fi
   export DEBIAN_FRONTEND=noninteractive
@@ -24,8 +44,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
   fi
 fi
+[ ${#targets[@]} -gt 0 ] || exit 0
 
+# The panel alone configures without the tests; the tests switch them on in the same tree.
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja
+  cmake -S . -B build -G Ninja -DBUILD_TESTING=$testing
+elif [ $testing = ON ] && ! grep -q '^BUILD_TESTING:BOOL=ON$' build/CMakeCache.txt; then
+  cmake -S . -B build -DBUILD_TESTING=ON
 fi
-cmake --build build
+cmake --build build --target "${targets[@]}"

@@ -1,77 +1,82 @@
 // The subset of the VISA C interface (VPP-4.3) used by discovery and the driver,
-// with the standard's published status and attribute values.
+// with the standard's published status and attribute values. A C header (C11 and C++).
 #pragma once
 #include "platform/visa/visatype.h"
 
+// C linkage for C++ callers; exported from the shared library.
+#ifdef __cplusplus
 #define VISA_API extern "C" __attribute__((visibility("default")))
+#else
+#define VISA_API extern __attribute__((visibility("default")))
+#endif
 
 // Completion codes.
-constexpr ViStatus VI_SUCCESS_MAX_CNT = 0x3FFF0006;
-constexpr ViStatus VI_SUCCESS_TERM_CHAR = 0x3FFF0005;
-constexpr ViStatus VI_WARN_UNKNOWN_STATUS = 0x3FFF0085;
-constexpr ViStatus VI_SUCCESS_EVENT_DIS = 0x3FFF0003;
-constexpr ViStatus VI_SUCCESS_QUEUE_EMPTY = 0x3FFF0004;
-constexpr ViStatus VI_SUCCESS_DEV_NPRESENT = 0x3FFF007D;
-constexpr ViStatus VI_WARN_NULL_OBJECT = 0x3FFF0082;
-constexpr ViStatus VI_WARN_NSUP_ATTR_STATE = 0x3FFF0084;
+#define VI_SUCCESS_MAX_CNT ((ViStatus)0x3FFF0006)
+#define VI_SUCCESS_TERM_CHAR ((ViStatus)0x3FFF0005)
+#define VI_WARN_UNKNOWN_STATUS ((ViStatus)0x3FFF0085)
+#define VI_SUCCESS_EVENT_DIS ((ViStatus)0x3FFF0003)
+#define VI_SUCCESS_QUEUE_EMPTY ((ViStatus)0x3FFF0004)
+#define VI_SUCCESS_DEV_NPRESENT ((ViStatus)0x3FFF007D)
+#define VI_WARN_NULL_OBJECT ((ViStatus)0x3FFF0082)
+#define VI_WARN_NSUP_ATTR_STATE ((ViStatus)0x3FFF0084)
 
 // Error codes (negative as ViStatus).
-constexpr ViStatus VI_ERROR_SYSTEM_ERROR = (ViStatus)0xBFFF0000;
-constexpr ViStatus VI_ERROR_INV_OBJECT = (ViStatus)0xBFFF000E;
-constexpr ViStatus VI_ERROR_RSRC_LOCKED = (ViStatus)0xBFFF000F;
-constexpr ViStatus VI_ERROR_INV_EXPR = (ViStatus)0xBFFF0010;
-constexpr ViStatus VI_ERROR_RSRC_NFOUND = (ViStatus)0xBFFF0011;
-constexpr ViStatus VI_ERROR_INV_RSRC_NAME = (ViStatus)0xBFFF0012;
-constexpr ViStatus VI_ERROR_INV_ACC_MODE = (ViStatus)0xBFFF0013;
-constexpr ViStatus VI_ERROR_TMO = (ViStatus)0xBFFF0015;
-constexpr ViStatus VI_ERROR_CLOSING_FAILED = (ViStatus)0xBFFF0016;
-constexpr ViStatus VI_ERROR_NSUP_ATTR = (ViStatus)0xBFFF001D;
-constexpr ViStatus VI_ERROR_NSUP_ATTR_STATE = (ViStatus)0xBFFF001E;
-constexpr ViStatus VI_ERROR_ATTR_READONLY = (ViStatus)0xBFFF001F;
-constexpr ViStatus VI_ERROR_INV_SETUP = (ViStatus)0xBFFF003A;
-constexpr ViStatus VI_ERROR_ALLOC = (ViStatus)0xBFFF003C;
-constexpr ViStatus VI_ERROR_IO = (ViStatus)0xBFFF003E;
-constexpr ViStatus VI_ERROR_NSUP_OPER = (ViStatus)0xBFFF0067;
-constexpr ViStatus VI_ERROR_USER_BUF = (ViStatus)0xBFFF0071;
-constexpr ViStatus VI_ERROR_RSRC_BUSY = (ViStatus)0xBFFF0072;
-constexpr ViStatus VI_ERROR_INV_PARAMETER = (ViStatus)0xBFFF0078;
-constexpr ViStatus VI_ERROR_LIBRARY_NFOUND = (ViStatus)0xBFFF009E;
+#define VI_ERROR_SYSTEM_ERROR ((ViStatus)0xBFFF0000)
+#define VI_ERROR_INV_OBJECT ((ViStatus)0xBFFF000E)
+#define VI_ERROR_RSRC_LOCKED ((ViStatus)0xBFFF000F)
+#define VI_ERROR_INV_EXPR ((ViStatus)0xBFFF0010)
+#define VI_ERROR_RSRC_NFOUND ((ViStatus)0xBFFF0011)
+#define VI_ERROR_INV_RSRC_NAME ((ViStatus)0xBFFF0012)
+#define VI_ERROR_INV_ACC_MODE ((ViStatus)0xBFFF0013)
+#define VI_ERROR_TMO ((ViStatus)0xBFFF0015)
+#define VI_ERROR_CLOSING_FAILED ((ViStatus)0xBFFF0016)
+#define VI_ERROR_NSUP_ATTR ((ViStatus)0xBFFF001D)
+#define VI_ERROR_NSUP_ATTR_STATE ((ViStatus)0xBFFF001E)
+#define VI_ERROR_ATTR_READONLY ((ViStatus)0xBFFF001F)
+#define VI_ERROR_INV_SETUP ((ViStatus)0xBFFF003A)
+#define VI_ERROR_ALLOC ((ViStatus)0xBFFF003C)
+#define VI_ERROR_IO ((ViStatus)0xBFFF003E)
+#define VI_ERROR_NSUP_OPER ((ViStatus)0xBFFF0067)
+#define VI_ERROR_USER_BUF ((ViStatus)0xBFFF0071)
+#define VI_ERROR_RSRC_BUSY ((ViStatus)0xBFFF0072)
+#define VI_ERROR_INV_PARAMETER ((ViStatus)0xBFFF0078)
+#define VI_ERROR_LIBRARY_NFOUND ((ViStatus)0xBFFF009E)
 
 // Attributes.
-constexpr ViAttr VI_ATTR_RSRC_NAME = 0xBFFF0002;
-constexpr ViAttr VI_ATTR_TMO_VALUE = 0x3FFF001A;
-constexpr ViAttr VI_ATTR_MAINFRAME_LA = 0x3FFF0070;
-constexpr ViAttr VI_ATTR_MANF_ID = 0x3FFF00D9;
-constexpr ViAttr VI_ATTR_VXI_LA = 0x3FFF00D5;
-constexpr ViAttr VI_ATTR_MODEL_CODE = 0x3FFF00DF;
-constexpr ViAttr VI_ATTR_SLOT = 0x3FFF00E8;
-constexpr ViAttr VI_ATTR_TERMCHAR = 0x3FFF0018;
-constexpr ViAttr VI_ATTR_TERMCHAR_EN = 0x3FFF0038;
-constexpr ViAttr VI_ATTR_SEND_END_EN = 0x3FFF0016;
-constexpr ViAttr VI_ATTR_RSRC_CLASS = 0xBFFF0001;
-constexpr ViAttr VI_ATTR_RSRC_IMPL_VERSION = 0x3FFF0003;
-constexpr ViAttr VI_ATTR_RSRC_SPEC_VERSION = 0x3FFF0170;
-constexpr ViAttr VI_ATTR_RSRC_MANF_NAME = 0xBFFF0174;
-constexpr ViAttr VI_ATTR_RSRC_MANF_ID = 0x3FFF0175;
-constexpr ViAttr VI_ATTR_INTF_TYPE = 0x3FFF0171;
-constexpr ViAttr VI_ATTR_INTF_NUM = 0x3FFF0176;
+#define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002)
+#define VI_ATTR_TMO_VALUE ((ViAttr)0x3FFF001A)
+#define VI_ATTR_MAINFRAME_LA ((ViAttr)0x3FFF0070)
+#define VI_ATTR_MANF_ID ((ViAttr)0x3FFF00D9)
+#define VI_ATTR_VXI_LA ((ViAttr)0x3FFF00D5)
+#define VI_ATTR_MODEL_CODE ((ViAttr)0x3FFF00DF)
+#define VI_ATTR_SLOT ((ViAttr)0x3FFF00E8)
+#define VI_ATTR_TERMCHAR ((ViAttr)0x3FFF0018)
+#define VI_ATTR_TERMCHAR_EN ((ViAttr)0x3FFF0038)
+#define VI_ATTR_SEND_END_EN ((ViAttr)0x3FFF0016)
+#define VI_ATTR_RSRC_CLASS ((ViAttr)0xBFFF0001)
+#define VI_ATTR_RSRC_IMPL_VERSION ((ViAttr)0x3FFF0003)
+#define VI_ATTR_RSRC_SPEC_VERSION ((ViAttr)0x3FFF0170)
+#define VI_ATTR_RSRC_MANF_NAME ((ViAttr)0xBFFF0174)
+#define VI_ATTR_RSRC_MANF_ID ((ViAttr)0x3FFF0175)
+#define VI_ATTR_INTF_TYPE ((ViAttr)0x3FFF0171)
+#define VI_ATTR_INTF_NUM ((ViAttr)0x3FFF0176)
 
-constexpr ViAccessMode VI_NO_LOCK = 0;
-constexpr ViAccessMode VI_EXCLUSIVE_LOCK = 1;
-constexpr ViAccessMode VI_SHARED_LOCK = 2;
-constexpr ViAccessMode VI_LOAD_CONFIG = 4;
-constexpr ViUInt32 VI_TMO_IMMEDIATE = 0;
-constexpr ViUInt32 VI_TMO_INFINITE = 0xFFFFFFFF;
-constexpr ViUInt16 VI_INTF_GPIB = 1;
-constexpr ViUInt16 VI_INTF_VXI = 2;
-constexpr ViUInt16 VI_INTF_GPIB_VXI = 3;
-constexpr ViUInt16 VI_INTF_ASRL = 4;
-constexpr ViUInt16 VI_INTF_PXI = 5;
-constexpr ViUInt16 VI_INTF_TCPIP = 6;
-constexpr ViUInt16 VI_INTF_USB = 7;
-constexpr int VI_FIND_BUFLEN = 256;
-constexpr ViEventType VI_ALL_ENABLED_EVENTS = 0x3FFF7FFF;
-constexpr ViEventMech VI_ALL_MECH = 0xFFFF;
+#define VI_NO_LOCK ((ViAccessMode)0)
+#define VI_EXCLUSIVE_LOCK ((ViAccessMode)1)
+#define VI_SHARED_LOCK ((ViAccessMode)2)
+#define VI_LOAD_CONFIG ((ViAccessMode)4)
+#define VI_TMO_IMMEDIATE ((ViUInt32)0)
+#define VI_TMO_INFINITE ((ViUInt32)0xFFFFFFFF)
+#define VI_INTF_GPIB ((ViUInt16)1)
+#define VI_INTF_VXI ((ViUInt16)2)
+#define VI_INTF_GPIB_VXI ((ViUInt16)3)
+#define VI_INTF_ASRL ((ViUInt16)4)
+#define VI_INTF_PXI ((ViUInt16)5)
+#define VI_INTF_TCPIP ((ViUInt16)6)
+#define VI_INTF_USB ((ViUInt16)7)
+#define VI_FIND_BUFLEN 256
+#define VI_ALL_ENABLED_EVENTS ((ViEventType)0x3FFF7FFF)
+#define VI_ALL_MECH ((ViEventMech)0xFFFF)
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm);
 VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count,
@@ -98,27 +103,27 @@ VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType eventType, ViEventMe
 // which forwards them when the library it picked has them.
 typedef ViString ViKeyId;
 typedef ViConstString ViConstKeyId;
-constexpr ViStatus VI_SUCCESS_NESTED_SHARED = 0x3FFF0099;
-constexpr ViStatus VI_SUCCESS_NESTED_EXCLUSIVE = 0x3FFF009A;
-constexpr ViStatus VI_ERROR_INV_LOCK_TYPE = (ViStatus)0xBFFF0020;
-constexpr ViStatus VI_ERROR_INV_ACCESS_KEY = (ViStatus)0xBFFF0021;
-constexpr ViStatus VI_ERROR_INV_MASK = (ViStatus)0xBFFF003D;
-constexpr ViStatus VI_ERROR_INV_PROT = (ViStatus)0xBFFF0079;
-constexpr ViStatus VI_ERROR_SESN_NLOCKED = (ViStatus)0xBFFF009C;
-constexpr ViAttr VI_ATTR_RSRC_LOCK_STATE = 0x3FFF0004;
-constexpr ViAttr VI_ATTR_INTF_INST_NAME = 0xBFFF00E9;
-constexpr ViUInt16 VI_TRIG_PROT_DEFAULT = 0;
-constexpr ViUInt16 VI_TRIG_PROT_ON = 1;
-constexpr ViUInt16 VI_TRIG_PROT_OFF = 2;
-constexpr ViUInt16 VI_TRIG_PROT_SYNC = 5;
-constexpr ViUInt16 VI_READ_BUF = 1;
-constexpr ViUInt16 VI_WRITE_BUF = 2;
-constexpr ViUInt16 VI_READ_BUF_DISCARD = 4;
-constexpr ViUInt16 VI_WRITE_BUF_DISCARD = 8;
-constexpr ViUInt16 VI_IO_IN_BUF = 16;
-constexpr ViUInt16 VI_IO_OUT_BUF = 32;
-constexpr ViUInt16 VI_IO_IN_BUF_DISCARD = 64;
-constexpr ViUInt16 VI_IO_OUT_BUF_DISCARD = 128;
+#define VI_SUCCESS_NESTED_SHARED ((ViStatus)0x3FFF0099)
+#define VI_SUCCESS_NESTED_EXCLUSIVE ((ViStatus)0x3FFF009A)
+#define VI_ERROR_INV_LOCK_TYPE ((ViStatus)0xBFFF0020)
+#define VI_ERROR_INV_ACCESS_KEY ((ViStatus)0xBFFF0021)
+#define VI_ERROR_INV_MASK ((ViStatus)0xBFFF003D)
+#define VI_ERROR_INV_PROT ((ViStatus)0xBFFF0079)
+#define VI_ERROR_SESN_NLOCKED ((ViStatus)0xBFFF009C)
+#define VI_ATTR_RSRC_LOCK_STATE ((ViAttr)0x3FFF0004)
+#define VI_ATTR_INTF_INST_NAME ((ViAttr)0xBFFF00E9)
+#define VI_TRIG_PROT_DEFAULT ((ViUInt16)0)
+#define VI_TRIG_PROT_ON ((ViUInt16)1)
+#define VI_TRIG_PROT_OFF ((ViUInt16)2)
+#define VI_TRIG_PROT_SYNC ((ViUInt16)5)
+#define VI_READ_BUF ((ViUInt16)1)
+#define VI_WRITE_BUF ((ViUInt16)2)
+#define VI_READ_BUF_DISCARD ((ViUInt16)4)
+#define VI_WRITE_BUF_DISCARD ((ViUInt16)8)
+#define VI_IO_IN_BUF ((ViUInt16)16)
+#define VI_IO_OUT_BUF ((ViUInt16)32)
+#define VI_IO_IN_BUF_DISCARD ((ViUInt16)64)
+#define VI_IO_OUT_BUF_DISCARD ((ViUInt16)128)
 
 VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
                          ViChar accessKey[]);

@@ -1,6 +1,6 @@
-// Scalar types of the VISA C interface, as the program and the driver use them.
+// Scalar types of the VISA C interface, as the program and the driver use them (C11 and C++).
 #pragma once
-#include <cstdint>
+#include <stdint.h>
 
 typedef int32_t ViStatus;
 typedef uint32_t ViUInt32;
@@ -27,7 +27,7 @@ typedef const ViUInt8 *ViConstBuf;
 typedef void *ViAddr;
 typedef uint64_t ViAttrState;  // wide enough for every attribute value on 64-bit hosts
 
-constexpr ViStatus VI_SUCCESS = 0;
-constexpr ViSession VI_NULL = 0;
-constexpr ViBoolean VI_TRUE = 1;
-constexpr ViBoolean VI_FALSE = 0;
+#define VI_SUCCESS ((ViStatus)0)
+#define VI_NULL ((ViSession)0)
+#define VI_TRUE ((ViBoolean)1)
+#define VI_FALSE ((ViBoolean)0)

@@ -9,7 +9,6 @@ namespace vxm {
 namespace {
 
 // VISA statuses beyond those the shared VISA header names, with the standard's values.
-constexpr ViStatus VI_ERROR_CLOSING_FAILED = (ViStatus)0xBFFF0016;
 constexpr ViStatus VI_ERROR_RAW_WR_PROT_VIOL = (ViStatus)0xBFFF0034;
 constexpr ViStatus VI_ERROR_RAW_RD_PROT_VIOL = (ViStatus)0xBFFF0035;
 constexpr ViStatus VI_ERROR_OUTP_PROT_VIOL = (ViStatus)0xBFFF0036;

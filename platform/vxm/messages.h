@@ -1,7 +1,7 @@
 // The driver's texts for every status it can return, Windows-1251.
 #pragma once
 #include <cstddef>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace vxm {
 

@@ -2,7 +2,7 @@
 // with their SCPI names, and the instrument's own ranges.
 #pragma once
 #include <cstddef>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace vxm {
 

@@ -1,6 +1,6 @@
 // Per-session state of the driver: a fixed table keyed by the VISA session number.
 #pragma once
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace vxm {
 

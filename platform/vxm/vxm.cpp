@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 #include "platform/vxm/messages.h"
 #include "platform/vxm/models.h"

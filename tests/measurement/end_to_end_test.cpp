@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 #include "tests/measurement/fixture.h"
 

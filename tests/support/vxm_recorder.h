@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 #include <vector>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace vxmrec {
 

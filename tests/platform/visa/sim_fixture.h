@@ -4,26 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/visa/sim.h"
 #include "platform/visa/visa.h"
+#include "tests/support/scratch_file.h"
 
-// A path under the test's temporary folder. It holds the user and the process, so that a
-// file another user's run left there cannot stand in for this one's.
-inline std::string station_file_path(const std::string &name) {
-  return testing::TempDir() + "/visasim-" + std::to_string(getuid()) + "-" + std::to_string(getpid()) + "-" + name;
-}
+// A path in the test process's own folder, for a station file a test makes itself.
+inline std::string station_file_path(const std::string &name) { return scratch::path(name); }
 
-// Writes text to a fresh file under the test's temporary folder and returns its path.
+// Writes text to a file of the test process's own and returns its path.
 inline std::string write_station_file(const std::string &text, const std::string &name = "station.yaml") {
-  std::string path = station_file_path(name);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-  return path;
+  return scratch::write_file(name, text);
 }
 
 // Loads a station (the built-in one for empty text) and opens a resource manager on it.

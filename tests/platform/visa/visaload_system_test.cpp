@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/visa/visa.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ TEST(VisaLoaderWithSystemVisa, ChoosesTheSystemLibraryOnlyWhenNothingIsSet) {
       },
       testing::ExitedWithCode(0), "^$");
 
-  std::string station = testing::TempDir() + "/" + std::to_string(getpid()) + "-sys.yaml";
-  std::ofstream(station) << "resources: []\n";
+  std::string station = scratch::write_file("sys.yaml", "resources: []\n");
   EXPECT_EXIT(
       {
         environment(nullptr, station.c_str());

@@ -5,11 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/visa/visa.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 
@@ -34,10 +33,8 @@ void environment(const char *library, const char *station) {
 }
 
 std::string one_resource_station() {
-  std::string path = testing::TempDir() + "/" + std::to_string(getpid()) + "-one.yaml";
-  std::ofstream(path) << "resources: [{descriptor: VXI3::9::INSTR, slot: 1, mainframe_la: 0, la: 9, "
-                         "model_code: 324, device: dmm}]\n";
-  return path;
+  return scratch::write_file("one.yaml", "resources: [{descriptor: VXI3::9::INSTR, slot: 1, mainframe_la: 0, "
+                                         "la: 9, model_code: 324, device: dmm}]\n");
 }
 
 bool system_visa_present() {

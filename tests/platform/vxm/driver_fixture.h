@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 
 // The instruments of station.yaml, one per behaviour, so that the fault counters of one

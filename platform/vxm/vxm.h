@@ -1,39 +1,45 @@
 // The multimeter driver library: 17 functions in the instrument-driver conventions.
 // Each returns a status: negative error, 0 success, positive warning. Texts are Windows-1251.
+// A C header (C11 and C++), included by the program and by C clients of the library.
 #pragma once
 #include "platform/visa/visatype.h"
 
+// C linkage for C++ callers; exported from the shared library.
+#ifdef __cplusplus
 #define VXM_API extern "C" __attribute__((visibility("default")))
+#else
+#define VXM_API extern __attribute__((visibility("default")))
+#endif
 
 // Measurement functions the driver takes and reports.
-constexpr ViInt16 VXM_FUNC_FRES = 2;  // 4-wire resistance
-constexpr ViInt16 VXM_FUNC_RES = 3;   // 2-wire resistance
-constexpr ViInt16 VXM_FUNC_VDC = 5;   // DC voltage
-constexpr ViInt16 VXM_FUNC_IDC = 7;   // DC current
+#define VXM_FUNC_FRES ((ViInt16)2)  // 4-wire resistance
+#define VXM_FUNC_RES ((ViInt16)3)   // 2-wire resistance
+#define VXM_FUNC_VDC ((ViInt16)5)   // DC voltage
+#define VXM_FUNC_IDC ((ViInt16)7)   // DC current
 // Functions vxm_conf_Q can report but vxm_configure does not select.
-constexpr ViInt16 VXM_FUNC_VAC = 6;    // AC voltage
-constexpr ViInt16 VXM_FUNC_OTHER = 0;  // a function the driver does not know
+#define VXM_FUNC_VAC ((ViInt16)6)    // AC voltage
+#define VXM_FUNC_OTHER ((ViInt16)0)  // a function the driver does not know
 
 // Instrument-driver parameter errors (argument 1 is the session, 2 the next argument, ...).
-constexpr ViStatus VI_ERROR_PARAMETER1 = (ViStatus)0xBFFC0001;
-constexpr ViStatus VI_ERROR_PARAMETER2 = (ViStatus)0xBFFC0002;
-constexpr ViStatus VI_ERROR_PARAMETER3 = (ViStatus)0xBFFC0003;
-constexpr ViStatus VI_ERROR_PARAMETER4 = (ViStatus)0xBFFC0004;
-constexpr ViStatus VI_ERROR_FAIL_ID_QUERY = (ViStatus)0xBFFC0011;
-constexpr ViStatus VI_ERROR_INV_RESPONSE = (ViStatus)0xBFFC0012;
+#define VI_ERROR_PARAMETER1 ((ViStatus)0xBFFC0001)
+#define VI_ERROR_PARAMETER2 ((ViStatus)0xBFFC0002)
+#define VI_ERROR_PARAMETER3 ((ViStatus)0xBFFC0003)
+#define VI_ERROR_PARAMETER4 ((ViStatus)0xBFFC0004)
+#define VI_ERROR_FAIL_ID_QUERY ((ViStatus)0xBFFC0011)
+#define VI_ERROR_INV_RESPONSE ((ViStatus)0xBFFC0012)
 
 // Driver-specific codes.
-constexpr ViStatus VXM_ERROR_INSTRUMENT = (ViStatus)0xBFFC0800;  // the instrument's error queue reported an error
+#define VXM_ERROR_INSTRUMENT ((ViStatus)0xBFFC0800)  // the instrument's error queue reported an error
 // The instrument was identified but its reset at initialisation failed: its state is
 // unknown, so callers treat the session as unusable.
-constexpr ViStatus VXM_WARN_RESET_FAILED = 0x3FFC0801;
+#define VXM_WARN_RESET_FAILED ((ViStatus)0x3FFC0801)
 // The instrument answered with an identity the driver knows, of a firmware revision it
 // was not written for; the session works.
-constexpr ViStatus VXM_WARN_UNKNOWN_REVISION = 0x3FFC0802;
+#define VXM_WARN_UNKNOWN_REVISION ((ViStatus)0x3FFC0802)
 // The reading was the instrument's overload value.
-constexpr ViStatus VXM_WARN_OVERLOAD = 0x3FFC0803;
+#define VXM_WARN_OVERLOAD ((ViStatus)0x3FFC0803)
 // vxm_revision_query without a session: the driver revision only.
-constexpr ViStatus VXM_WARN_NO_INSTRUMENT = 0x3FFC0804;
+#define VXM_WARN_NO_INSTRUMENT ((ViStatus)0x3FFC0804)
 
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                           ViSession *vi);

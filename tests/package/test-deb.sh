@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Debian package as a station PC gets it: built by scripts/build-deb.sh (or the .deb
+# given), clean for lintian, unpacked into a scratch root, and its installed command started
+# from another directory on an X server of its own against station.yaml: the panel opens
+# the station's one multimeter and takes its title, with no popup.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+deb=${1:-}
+[ -n "$deb" ] || deb=$("$repo/scripts/build-deb.sh")
+
+fail() { echo "test-deb: $*" >&2; exit 1; }
+
+lintian --fail-on error "$deb" || fail "lintian reports errors in $deb"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+dpkg -x "$deb" "$root"
+
+# The layout the program relies on: its libraries and help beside it, reached through the
+# command on the PATH.
+[ "$(readlink -f "$root/usr/bin/dmm-panel")" = "$root/usr/lib/dmm-panel/dmm" ] || fail "usr/bin/dmm-panel does not lead to the program"
+for f in libvxm.so libvisaload.so libvisasim.so dmm.chm; do
+  [ -f "$root/usr/lib/dmm-panel/$f" ] || fail "usr/lib/dmm-panel/$f is missing"
+done
+desktop=$root/usr/share/applications/dmm-panel.desktop
+grep -q '^Name\[ru\]=' "$desktop" || fail "the desktop entry has no Russian name"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is missing"
+[ -f "$root/usr/share/metainfo/dmm-panel.metainfo.xml" ] || fail "the AppStream metainfo is missing"
+for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
+  zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
+done
+
+# Start-up: the window list of the X server, polled until the panel is up (its names in
+# UTF-8 whatever the caller's locale).
+cd "$scratch"
+export DMM_STATION=$here/station.yaml
+unset DMM_VISA_LIBRARY DMM_VISA_TRACE
+xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+  "$1/usr/bin/dmm-panel" 2> startup.err &
+  pid=$!
+  for _ in $(seq 50); do
+    sleep 0.2
+    kill -0 $pid 2>/dev/null || { echo "the program ended at start-up:" >&2; cat startup.err >&2; exit 1; }
+    LC_ALL=C.UTF-8 xwininfo -root -tree > windows.txt
+    grep -q "\"Мультиметр БК-9\": (\"dmm-panel\"" windows.txt && break
+  done
+  sleep 0.5
+  LC_ALL=C.UTF-8 xwininfo -root -tree > windows.txt
+  kill $pid
+  wait $pid 2>/dev/null || true
+  shown=$(grep -c "\"Мультиметр БК-9\": (\"dmm-panel\"" windows.txt || true)
+  [ "$shown" = 1 ] || { echo "expected the panel alone, titled Мультиметр БК-9; windows:" >&2; cat windows.txt >&2; exit 1; }
+' start-up "$root" || fail "the installed program did not open the station's multimeter"
+echo "test-deb: $deb builds, passes lintian and opens the station's multimeter"
