@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "tests/instrument/fresh_process.h"
 #include "tests/instrument/station_file.h"

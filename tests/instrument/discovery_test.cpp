@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/visa/visa.h"
 #include "tests/instrument/fresh_process.h"
