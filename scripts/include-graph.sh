@@ -13,8 +13,17 @@ if [ "${1:-}" = --check ]; then
 fi
 [ $# -gt 0 ] || set -- app instrument measurement state ui platform
 
+# The files git tracks; every file below the folders outside a checkout.
+files() {
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -- "$@"
+  else
+    find "$@" -type f
+  fi
+}
+
 edges() {
-  git ls-files -- "$@" | grep -E '\.(h|c|cpp)$' | while read -r file; do
+  files "$@" | grep -E '\.(h|c|cpp)$' | while read -r file; do
     sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file" |
       while read -r header; do
         from=$(dirname "$file")
