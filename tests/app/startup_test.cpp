@@ -11,8 +11,8 @@
 
 #include "app/shared/shared.h"
 #include "instrument/instrument.h"
-#include "tests/instrument/fresh_process.h"
-#include "tests/instrument/station_file.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/station_file.h"
 #include "tests/support/operator.h"
 #include "tests/support/vxm_recorder.h"
 #include "ui/dmm_uir.h"

@@ -9,8 +9,8 @@
 #include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/visa/visa.h"
-#include "tests/instrument/fresh_process.h"
-#include "tests/instrument/station_file.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/station_file.h"
 
 namespace {
 
