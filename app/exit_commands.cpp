@@ -1,5 +1,5 @@
 // The two exit commands: they only raise the exit flag that the event loop tests.
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 

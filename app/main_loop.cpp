@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "tests/support/panels.h"
 #include "tests/support/vxm_recorder.h"

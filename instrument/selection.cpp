@@ -1,7 +1,7 @@
 // The selection list of panel SI and the driver session on the chosen instrument.
 #include <cstdio>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/vxm/vxm.h"
 #include "ui/dmm_uir.h"

@@ -1,5 +1,5 @@
 // Callbacks of the selection panel SI and the instrument menu.
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"

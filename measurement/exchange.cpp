@@ -2,7 +2,7 @@
 // and the callbacks of the setting controls.
 #include <cstring>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"

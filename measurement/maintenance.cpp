@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"

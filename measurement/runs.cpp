@@ -1,5 +1,5 @@
 // Measurement runs: the start toggle, the run commands of the menu and the start mode.
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"

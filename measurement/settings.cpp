@@ -1,6 +1,6 @@
 // The measurement settings, the function and range tables, and their exchange with the
 // main panel and the menu bar.
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"

@@ -2,8 +2,8 @@
 // process; without a run-time (no display) WinMain is never called.
 #include <string>
 
-#include "app/app.h"
 #include "ui/runtime.h"
+#include "ui/toolkit.h"
 
 int main(int argc, char **argv) {
   if (!StartRuntime(&argc, argv)) return -1;

@@ -1,5 +1,6 @@
 // User-interface toolkit operations the program calls: panels, controls, menus,
-// popups, the cursor, event processing, binary files and help. Texts are Windows-1251.
+// popups, the cursor, event processing, binary files and help; and the program's main
+// function, which the run-time calls. Texts are Windows-1251.
 #pragma once
 #include <cstdint>
 
@@ -115,3 +116,7 @@ int GetProjectDir(char *directory);
 
 // Opens a compiled help file in the desktop's viewer, detached. Negative when it cannot.
 int ShowHtmlHelp(const char *helpFile, int command, void *data);
+
+// The program's main function, defined in app/main_loop.cpp: the run-time (ui/main.cpp)
+// calls it once it has started and ends the process with its result.
+int WinMain(void *instance, void *previousInstance, char *commandLine, int showMode);

@@ -1,7 +1,7 @@
 // The exit commands only raise the exit flag; the Close button reacts to a commit alone.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "tests/support/vxm_recorder.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "tests/support/operator.h"
 #include "ui/dmm_uir.h"

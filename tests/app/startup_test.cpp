@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
-#include "tests/instrument/fresh_process.h"
-#include "tests/instrument/station_file.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/station_file.h"
 #include "tests/support/operator.h"
 #include "tests/support/vxm_recorder.h"
 #include "ui/dmm_uir.h"

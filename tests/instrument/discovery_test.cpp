@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/visa/visa.h"
-#include "tests/instrument/fresh_process.h"
-#include "tests/instrument/station_file.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/station_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "tests/support/operator.h"
 #include "tests/support/panels.h"

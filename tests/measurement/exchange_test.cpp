@@ -132,8 +132,8 @@ TEST_P(DriverCalls, AreMadeInOrderAndFailuresReportedOnce) {
   Perform(c.action);
 
   EXPECT_EQ(vxmrec::Log(), c.calls);
+  EXPECT_EQ(op::PopupsShown(), c.popup ? 1 : 0) << "one popup for a failure, none otherwise";
   op::VerifyPopups();
-  EXPECT_EQ(op::PopupsShown(), 0) << "no popup beyond the one expected";
   EXPECT_EQ(::Run, c.runAfter);
   EXPECT_EQ(StartToggle(), c.runAfter);
   // A reported failure stays in status; unchecked calls never put theirs there.
@@ -249,8 +249,8 @@ TEST_F(MeasurementTest, FailedQueriesKeepTheSettingsTheyWouldReport) {
 
     GetDMMstate();
 
+    EXPECT_EQ(op::PopupsShown(), reported ? 1 : 0) << "only a failed vxm_conf_Q is reported";
     op::VerifyPopups();
-    EXPECT_EQ(op::PopupsShown(), 0);
     EXPECT_EQ(Mode, MODE_I);
     EXPECT_EQ(Range, 0.1);
     EXPECT_EQ(Autozero, 1);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "tests/support/operator.h"
 #include "tests/support/panels.h"

@@ -6,6 +6,8 @@ namespace {
 constexpr ViStatus kError = static_cast<ViStatus>(0xBFFC0800);
 constexpr ViStatus kWarning = 0x3FFC0802;
 
+using Strings = std::vector<std::string>;
+
 class Maintenance : public MeasurementTest {
  protected:
   // Settings away from the defaults, drawn on the panel, with a cyclic run in progress.
@@ -41,59 +43,59 @@ class Maintenance : public MeasurementTest {
   }
 };
 
-TEST_F(Maintenance, ResetStopsTheRunAndSendsTheDefaults) {
+// A reset from chosen settings during a cyclic run: the run stops in every case.
+struct ResetCase {
+  const char *name;
+  bool fromMenu;          // the menu item RESET, else the button
+  bool session;
+  ViStatus earlier;       // left in status by an earlier command
+  ViStatus resetStatus;   // what vxm_reset returns
+  Strings calls;          // the driver calls made, by name
+  bool popup;             // the driver's text in a popup titled with the instrument title
+  bool defaults;          // the defaults shown, else the chosen settings kept
+  int32_t startAfter;     // the start toggle afterwards
+};
+
+const ResetCase kResets[] = {
+    {"SendsTheDefaults", true, true, 0, 0,
+     {"vxm_reset", "vxm_configure", "vxm_voltDcRang", "vxm_inpImpAuto", "vxm_calZeroAuto",
+      "vxm_conf_Q", "vxm_calZeroAuto_Q", "vxm_inpImpAuto_Q"},
+     false, true, 0},
+    {"WithoutSessionIgnoresAnEarlierFailure", false, false, kError, 0, {}, false, true, 0},
+    {"FailureIsReportedAndChangesNoSetting", true, true, 0, kError,
+     {"vxm_reset", "vxm_error_message"}, true, false, 0},
+    {"WarningLeavesThePanel", true, true, 0, kWarning, {"vxm_reset"}, false, false, 1},
+};
+
+class Reset : public Maintenance, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(Reset, StopsTheRun) {
+  const ResetCase &c = GetParam();
   ChosenSettingsWhileRunning();
-  vxmrec::Script().autozero = 0;
+  if (!c.session) vi = 0;
+  status = c.earlier;
+  vxmrec::Script().autozero = 0;  // the instrument's own default, read back after a reset
+  if (c.resetStatus != 0) vxmrec::Fail("vxm_reset", c.resetStatus);
+  if (c.popup) op::ExpectMessage(kTitle, DriverText(c.resetStatus));
 
-  op::ChooseMenuItem(menuBar, menu::RESET);
+  if (c.fromMenu)
+    op::ChooseMenuItem(menuBar, menu::RESET);
+  else
+    op::Click(mainPanel, mp::RESET);
 
-  ASSERT_FALSE(vxmrec::Log().empty());
-  EXPECT_EQ(vxmrec::Log().front(), "vxm_reset");
-  ExpectDefaultsShown();
-  EXPECT_EQ(::Run, 0);
-  EXPECT_EQ(StartToggle(), 0);
-}
-
-TEST_F(Maintenance, ResetWithoutSessionIgnoresAnEarlierFailure) {
-  ChosenSettingsWhileRunning();
-  vi = 0;
-  status = kError;  // left behind by a command before the session was closed
-
-  op::Click(mainPanel, mp::RESET);
-
-  EXPECT_EQ(op::PopupsShown(), 0);
-  EXPECT_TRUE(vxmrec::Log().empty());
-  ExpectDefaultsShown();
-  EXPECT_EQ(::Run, 0);
-  EXPECT_EQ(StartToggle(), 0);
-}
-
-TEST_F(Maintenance, FailedResetIsReportedAndChangesNoSetting) {
-  ChosenSettingsWhileRunning();
-  vxmrec::Fail("vxm_reset", kError);
-  op::ExpectMessage(kTitle, DriverText(kError));
-
-  op::ChooseMenuItem(menuBar, menu::RESET);
-
+  EXPECT_EQ(op::PopupsShown(), c.popup ? 1 : 0);
   op::VerifyPopups();
-  EXPECT_EQ(vxmrec::Names(), (std::vector<std::string>{"vxm_reset", "vxm_error_message"}));
-  ExpectChosenSettingsKept();
+  EXPECT_EQ(vxmrec::Names(), c.calls);
+  if (c.defaults)
+    ExpectDefaultsShown();
+  else
+    ExpectChosenSettingsKept();
   EXPECT_EQ(::Run, 0);
-  EXPECT_EQ(StartToggle(), 0);
+  EXPECT_EQ(StartToggle(), c.startAfter);
 }
 
-TEST_F(Maintenance, ResetWithAWarningStopsTheRunAndLeavesThePanel) {
-  ChosenSettingsWhileRunning();
-  vxmrec::Fail("vxm_reset", kWarning);
-
-  op::ChooseMenuItem(menuBar, menu::RESET);
-
-  EXPECT_EQ(op::PopupsShown(), 0);
-  EXPECT_EQ(vxmrec::Names(), std::vector<std::string>{"vxm_reset"});
-  ExpectChosenSettingsKept();
-  EXPECT_EQ(::Run, 0);
-  EXPECT_EQ(StartToggle(), 1);
-}
+INSTANTIATE_TEST_SUITE_P(Maintenance, Reset, ::testing::ValuesIn(kResets),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 std::string labelDuringTest;
 int cursorDuringTest;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "state/state.h"
 #include "tests/state/state_fixture.h"

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "state/state.h"
 #include "tests/support/operator.h"

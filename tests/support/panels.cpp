@@ -2,6 +2,7 @@
 #include "tests/support/panels.h"
 
 #include "app/app.h"
+#include "app/shared/shared.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 

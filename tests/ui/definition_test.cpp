@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
-#include <QAbstractButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -354,17 +353,6 @@ TEST_F(Panels, TheMenuBarHasEveryItemWithItsTextCallbackShortcutAndCheckMark) {
   // Choosing an item leaves its check mark to the program.
   EXPECT_TRUE(op::MenuItemChecked(bar_, menu::SINGLE));
   EXPECT_FALSE(op::MenuItemChecked(bar_, menu::CYCLE));
-}
-
-TEST_F(Panels, ShortcutKeysChooseTheirItemsAndPressTheirButtons) {
-  const std::pair<int, const char *> keys[] = {
-      {MP, "Ctrl+O"}, {MP, "Ctrl+S"}, {MP, "Ctrl+W"}, {MP, "Ctrl+Shift+R"}, {ABOUT, "Alt+З"}};
-  for (auto [panel, key] : keys) op::PressKey(Handle(panel), key);
-  EXPECT_EQ(Log(), (Strings{"mnuFileOpen(3)", "mnuSaveAs(4)", "mpExit(16,1)", "mpReset(18,1)",
-                            "ClosePanelCallback(2,1)"}));
-  // The access key shows as an underlined first letter.
-  tk::Control *close = tk::FindControl(about_, about::CLOSE);
-  EXPECT_EQ(static_cast<QAbstractButton *>(close->widget)->text(), QString::fromUtf16(u"&Закрыть"));
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "tests/support/help_viewer.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -118,56 +119,31 @@ TEST(ProjectDir, IsTheDirectoryOfTheRunningProgram) {
   EXPECT_EQ(std::string(dir) + "/" + program_invocation_short_name, exe);
 }
 
-// A viewer stand-in on PATH that writes its arguments to a file.
-class Help : public Files {
+// Viewer stand-ins on PATH that record how they were started.
+class Help : public testing::Test {
  protected:
-  void SetUp() override {
-    Files::SetUp();
-    bin_ = dir_ + "/bin";
-    mkdir(bin_.c_str(), 0755);
-    oldPath_ = getenv("PATH");
-    oldCwd_ = getcwd(nullptr, 0);
-  }
-  void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
-    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot return to " << oldCwd_;
-    free(oldCwd_);
-    Files::TearDown();
-  }
-  void Viewer(const std::string &name) {
-    const std::string path = bin_ + "/" + name;
-    Write(path, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + dir_ + "/args.tmp'\n/bin/mv '" + dir_ + "/args.tmp' '" + dir_ +
-                    "/args'\n");
-    chmod(path.c_str(), 0755);
-  }
-  std::string WaitForArgs() {
-    for (int i = 0; i < 500 && access((dir_ + "/args").c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Slurp(dir_ + "/args");
-  }
-  std::string bin_, oldPath_;
-  char *oldCwd_ = nullptr;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(viewers_.SetUp()); }
+  void TearDown() override { viewers_.TearDown(); }
+  viewer::Stubs viewers_;
 };
 
 TEST_F(Help, TheFileInTheCurrentDirectoryOpensInTheFirstViewerFound) {
-  Write(dir_ + "/dmm.chm", "help");
-  Viewer("kchmviewer");
-  Viewer("xdg-open");
-  setenv("PATH", bin_.c_str(), 1);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  const std::string file = viewers_.HelpFile("dmm.chm");
+  viewers_.Install("kchmviewer");
+  viewers_.Install("xdg-open");
   EXPECT_EQ(ShowHtmlHelp("dmm.chm", 0, nullptr), 0);
-  EXPECT_EQ(WaitForArgs(), dir_ + "/dmm.chm|");
+  const viewer::Started started = viewers_.Wait(std::chrono::seconds(5));
+  EXPECT_EQ(started.viewer, "kchmviewer");
+  EXPECT_EQ(started.arguments, std::vector<std::string>{file});
 }
 
 TEST_F(Help, AMissingFileOrViewerIsReportedQuietly) {
-  setenv("PATH", bin_.c_str(), 1);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
-  Viewer("xchm");
+  viewers_.Install("xchm");
   EXPECT_LT(ShowHtmlHelp("no-such.chm", 0, nullptr), 0);
-  Write(dir_ + "/dmm.chm", "help");
-  unlink((bin_ + "/xchm").c_str());
+  viewers_.HelpFile("dmm.chm");
+  viewers_.Uninstall("xchm");
   EXPECT_LT(ShowHtmlHelp("dmm.chm", 0, nullptr), 0);
-  EXPECT_NE(access((dir_ + "/args").c_str(), F_OK), 0);
+  EXPECT_EQ(viewers_.Wait(std::chrono::milliseconds(0)).viewer, "");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
+#include "tests/support/operator.h"
 #include "tests/ui/panel_fixture.h"
+#include "ui/qt/cp1251.h"
 #include "ui/qt/registry.h"
 
 namespace {
@@ -41,26 +43,55 @@ void TurnWheel(QWidget *w, int notches) {
   QApplication::sendEvent(w, &wheel);
 }
 
-TEST_F(Panels, TypedShortcutsReachTheirItemsAndButtons) {
-  struct Key {
-    int panel;
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-  };
-  const Key keys[] = {{MP, Qt::Key_O, Qt::ControlModifier},
-                      {MP, Qt::Key_S, Qt::ControlModifier},
-                      {MP, Qt::Key_W, Qt::ControlModifier},
-                      {MP, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier}};
-  for (const Key &k : keys) QTest::keyClick(Activate(Handle(k.panel)), k.key, k.modifiers);
-  EXPECT_EQ(Log(), (Strings{"mnuFileOpen(3)", "mnuSaveAs(4)", "mpExit(16,1)", "mpReset(18,1)"}));
+// Every key the definition gives: the menu items' shortcuts, the buttons' shortcuts and
+// the access key of the version panel's close button.
+struct KeyRow {
+  const char *name;
+  int panel;
+  const char *keys;  // as a key sequence reads, Windows-1251
+  const char *call;  // the callback it reaches
+};
+
+const KeyRow kKeys[] = {
+    {"OpenItem", MP, "Ctrl+O", "mnuFileOpen(3)"},
+    {"SaveItem", MP, "Ctrl+S", "mnuSaveAs(4)"},
+    {"CloseButton", MP, "Ctrl+W", "mpExit(16,1)"},
+    {"ResetButton", MP, "Ctrl+Shift+R", "mpReset(18,1)"},
+    {"VersionPanelsCloseButton", ABOUT, "Alt+З", "ClosePanelCallback(2,1)"},
+};
+
+// Presses and releases the keys as a keyboard sends them: a letter key carries its letter as
+// text, in lower case without Shift (Qt's key code of a letter is its capital).
+void Type(QWidget *w, const QKeySequence &keys) {
+  const QKeyCombination combination = keys[0];
+  const Qt::Key key = combination.key();
+  const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+  QString text;
+  if (QChar::isLetter(char32_t(key)))
+    text = QString(QChar(char16_t(key)));
+  if (!(modifiers & Qt::ShiftModifier)) text = text.toLower();
+  QTest::sendKeyEvent(QTest::Press, w, key, text, modifiers);
+  QTest::sendKeyEvent(QTest::Release, w, key, text, modifiers);
 }
 
-TEST_F(Panels, TheAccessKeyOfTheVersionPanelsCloseButtonPressesIt) {
-  QWidget *about = Activate(about_);
-  const Qt::Key ze = Qt::Key(QChar(u'З').unicode());  // Qt's key code of a letter is its capital
-  QTest::sendKeyEvent(QTest::Press, about, ze, QString(QChar(u'з')), Qt::AltModifier);
-  QTest::sendKeyEvent(QTest::Release, about, ze, QString(QChar(u'з')), Qt::AltModifier);
-  EXPECT_EQ(Log(), Strings{"ClosePanelCallback(2,1)"});
+class Keys : public Panels, public testing::WithParamInterface<KeyRow> {};
+
+TEST_P(Keys, ReachTheirCallbackTypedAndThroughTheOperatorHelper) {
+  const KeyRow &k = GetParam();
+  Type(Activate(Handle(k.panel)), QKeySequence(tk::FromCp1251(k.keys)));
+  EXPECT_EQ(Log(), Strings{k.call}) << "typed";
+
+  cb::Clear();
+  op::PressKey(Handle(k.panel), k.keys);
+  EXPECT_EQ(Log(), Strings{k.call}) << "through op::PressKey";
+}
+
+INSTANTIATE_TEST_SUITE_P(Definition, Keys, testing::ValuesIn(kKeys),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Panels, AnAccessKeyShowsAsTheUnderlinedFirstLetter) {
+  tk::Control *close = tk::FindControl(about_, about::CLOSE);
+  EXPECT_EQ(static_cast<QAbstractButton *>(close->widget)->text(), QString::fromUtf16(u"&Закрыть"));
 }
 
 TEST_F(Panels, NoControlHasTheFocusUntilGivenAndTabWalksTheDefinitionsOrderRound) {

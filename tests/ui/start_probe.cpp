@@ -1,7 +1,7 @@
 // A stand-in WinMain for the process-start test: it leaves a mark on stdout and returns 7.
 #include <cstdio>
 
-#include "app/app.h"
+#include "ui/toolkit.h"
 
 int WinMain(void *, void *, char *commandLine, int showMode) {
   std::printf("WinMain called: \"%s\" %d\n", commandLine, showMode);

@@ -1,5 +1,5 @@
 // Station files for the tests, in the simulator's YAML form.
-#include "tests/instrument/station_file.h"
+#include "tests/support/station_file.h"
 
 #include <gtest/gtest.h>
 

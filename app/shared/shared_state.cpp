@@ -1,6 +1,6 @@
 // The variables that every part of the program shares: panel handles, exit and run
 // flags, the driver session and the instrument title.
-#include "app/app.h"
+#include "app/shared/shared.h"
 
 int32_t mainPanel = 0;
 int32_t selectPanel = 0;
