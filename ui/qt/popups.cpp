@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "ui/qt/cp1251.h"
+#include "ui/qt/frames.h"
 #include "ui/qt/popups.h"
 #include "ui/qt/registry.h"
 #include "ui/toolkit.h"
@@ -29,6 +30,7 @@ namespace {
 // The parent of a popup; the panels are brought up to date first, as they show behind it.
 QWidget *ActiveWindow() {
   FlushPending();
+  DrawFrameNow();
   return PopupParent();
 }
 
