@@ -1,5 +1,5 @@
 // Frame pacing of the panels: values go into the widgets at once, but a panel's window is
-// drawn at most FRAMES_PER_SECOND times a second, each frame showing the latest values.
+// drawn at most 30 times a second, each frame showing the latest values.
 // Internal to the toolkit, its tests and benchmarks.
 #pragma once
 #include <cstdint>
@@ -8,8 +8,8 @@ class QWidget;
 
 namespace tk {
 
-constexpr int FRAMES_PER_SECOND = 30;
-constexpr int64_t FRAME_PERIOD_US = 1000000 / FRAMES_PER_SECOND;
+// A little over a thirtieth of a second, so that no second holds more than 30 frames.
+constexpr int64_t FRAME_PERIOD_US = 34000;
 
 // Puts a panel's window under the pacing: its repaints wait for the next frame.
 void PaceFrames(QWidget *window);

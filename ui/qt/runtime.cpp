@@ -110,6 +110,9 @@ bool StartRuntime(int *argc, char **argv) {
     std::fprintf(stderr, "dmm: %s\n", OneLine(why).c_str());
     return false;
   }
+  // On X, a frame painted into shared memory first waits for the server to finish with the
+  // last one (a round trip); sent with the request, it never waits.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
   qtHandler = qInstallMessageHandler(HoldStartMessage);
   application = new QApplication(*argc, argv);
   qInstallMessageHandler(qtHandler);
