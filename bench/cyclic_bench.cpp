@@ -83,7 +83,7 @@ void CyclicRun(benchmark::State &state) {
   GetMPstate();
   SetDMMstate();
   const int readings =
-      instrument.readingTimeUs > 0 ? int(SIDE_SECONDS * 1e6 / instrument.readingTimeUs) : 100000;
+      instrument.readingTimeUs > 0 ? int(SIDE_SECONDS * 1e6 / instrument.readingTimeUs) : 300000;
   std::vector<double> ratios, addedUs, framesPerSecond;
   double bareRate = 0, panelRate = 0;
   for (auto _ : state) {
