@@ -1,7 +1,7 @@
 // Frame pacing: a paced window's repaint request (Qt's UpdateRequest) is held back until a
-// frame is due, and a frame then repaints every window that asked, once. Qt keeps the dirty
-// regions meanwhile, so any number of writes between two frames make one paint, and no
-// reading waits for the X server's round trip of a paint.
+// frame is due, and the frame then repaints every window that asked, once. Qt keeps the
+// dirty regions meanwhile, so any number of writes between two frames make one paint, and
+// no reading waits for the X server.
 #include "ui/qt/frames.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,8 @@
 namespace tk {
 namespace {
 
+constexpr int64_t LONG_AGO = INT64_MIN / 2;  // before any frame, without overflow
+
 int64_t SteadyMicroseconds() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
@@ -29,19 +31,23 @@ class Pacer : public QObject {
     connect(&timer_, &QTimer::timeout, this, [] { DrawDueFrame(); });
   }
 
+  FrameClock clock = SteadyMicroseconds;
+  int64_t frames = 0;         // frames drawn
+  int64_t last = LONG_AGO;    // when the last frame was drawn, by the clock
+
   bool Waiting() const { return !waiting_.empty(); }
-  bool Due(int64_t now) const { return now - lastFrame_ >= FRAME_PERIOD_US; }
+  bool Due(int64_t now) const { return now - last >= FRAME_PERIOD_US; }
 
   // Wakes event processing when the frame is due, also inside a popup's or Qt's own loop.
   void Arm(int64_t now) {
-    const int64_t left = std::max<int64_t>(0, lastFrame_ + FRAME_PERIOD_US - now);
+    const int64_t left = std::max<int64_t>(0, last + FRAME_PERIOD_US - now);
     const int ms = int((left + 999) / 1000);
     if (!timer_.isActive() || timer_.remainingTime() > ms) timer_.start(ms);
   }
 
   void Draw(int64_t now) {
-    lastFrame_ = now;
-    ++frames_;
+    last = now;
+    ++frames;
     timer_.stop();
     std::vector<QPointer<QWidget>> windows;
     windows.swap(waiting_);
@@ -54,8 +60,6 @@ class Pacer : public QObject {
     drawing_ = false;
   }
 
-  int64_t frames_ = 0;
-
  protected:
   bool eventFilter(QObject *watched, QEvent *e) override {
     if (e->type() != QEvent::UpdateRequest || drawing_) return false;
@@ -65,24 +69,22 @@ class Pacer : public QObject {
     return true;
   }
 
- public:
-  FrameClock clock = SteadyMicroseconds;
-
  private:
   QTimer timer_;
-  std::vector<QPointer<QWidget>> waiting_;  // windows with a repaint held back
-  int64_t lastFrame_ = INT64_MIN / 2;       // when the last frame was drawn
-  bool drawing_ = false;                    // a frame is delivering the held-back requests
+  std::vector<QPointer<QWidget>> waiting_;  // windows whose repaint is held back
+  bool drawing_ = false;                    // a frame is passing the held-back requests on
 };
 
 QPointer<Pacer> pacer;  // made with the first paced window, owned by the application
 
+Pacer &ThePacer() {
+  if (!pacer) pacer = new Pacer(QCoreApplication::instance());
+  return *pacer;
+}
+
 }  // namespace
 
-void PaceFrames(QWidget *window) {
-  if (!pacer) pacer = new Pacer(QCoreApplication::instance());
-  window->installEventFilter(pacer);
-}
+void PaceFrames(QWidget *window) { window->installEventFilter(&ThePacer()); }
 
 void DrawDueFrame() {
   if (!pacer || !pacer->Waiting()) return;
@@ -97,11 +99,12 @@ void DrawFrameNow() {
   if (pacer && pacer->Waiting()) pacer->Draw(pacer->clock());
 }
 
-int64_t FramesDrawn() { return pacer ? pacer->frames_ : 0; }
+int64_t FramesDrawn() { return pacer ? pacer->frames : 0; }
 
 void SetFrameClock(FrameClock clock) {
-  if (!pacer) pacer = new Pacer(QCoreApplication::instance());
-  pacer->clock = clock ? clock : SteadyMicroseconds;
+  Pacer &p = ThePacer();
+  p.clock = clock ? clock : SteadyMicroseconds;
+  p.last = LONG_AGO;  // a time of the other clock means nothing to this one
 }
 
 }  // namespace tk
