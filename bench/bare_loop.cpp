@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 int main(int argc, char **argv) {
   if (argc != 3) {

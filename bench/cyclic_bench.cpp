@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "instrument/vxm.h"
 #include "measurement/measurement.h"
+#include "platform/vxm/vxm.h"
 #include "tests/support/panels.h"
 #include "ui/dmm_uir.h"
 #include "ui/qt/frames.h"
