@@ -1,6 +1,7 @@
 // The panel's own cost of a reading: one pass of the event loop during a cyclic run (the
 // reading, the read-back and the redraw), on the real widgets with a driver stand-in that
-// answers at once, so that only the program and the toolkit are timed.
+// answers at once, so that only the program and the toolkit are timed. The main panel is
+// shown, as the operator has it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -64,6 +65,7 @@ int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (!StartRuntime(&argc, argv)) return 1;
   if (!LoadProgramPanels()) return 1;
+  DisplayPanel(mainPanel);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -324,7 +324,7 @@ TEST_F(Panels, OnlyAChangedValueIsRedrawnAndNothingMoves) {
     SetCtrlVal(mp_, mp::RANGE, on ? 10.0 : 0.0);
     SetCtrlVal(mp_, mp::LED, int32_t(on));
     SetCtrlVal(mp_, mp::START, int32_t(on));
-    ProcessSystemEvents();
+    ProcessDrawEvents();
   };
   writeAll(1.25, "   мВ", 1);
   for (int i = 0; i < 5; ++i) EXPECT_GE(counters[i].paints, 1) << watched[i].second << " was not redrawn";

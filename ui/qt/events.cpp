@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "ui/qt/frames.h"
 #include "ui/qt/registry.h"
 #include "ui/toolkit.h"
 
@@ -16,6 +17,7 @@ int LastCursor() { return lastCursor; }
 int ProcessSystemEvents(void) {
   tk::FlushPending();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  tk::DrawDueFrame();
   return 0;
 }
 
@@ -24,6 +26,7 @@ int ProcessDrawEvents(void) {
   tk::FlushPending();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  tk::DrawFrameNow();
   return 0;
 }
 

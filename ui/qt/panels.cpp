@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "ui/qt/cp1251.h"
+#include "ui/qt/frames.h"
 #include "ui/qt/registry.h"
 #include "ui/qt/widgets.h"
 #include "ui/toolkit.h"
@@ -439,6 +440,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   window->setFixedSize(window->sizeHint());
   // The design position is that of the panel's inside; a window manager adds its frame around.
   window->setGeometry(QRect(QPoint(def->screenX, def->screenY), window->size()));
+  PaceFrames(window);
   return p->handle;
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "ui/qt/cp1251.h"
+#include "ui/qt/frames.h"
 #include "ui/qt/popups.h"
 #include "ui/qt/registry.h"
 #include "ui/toolkit.h"
@@ -29,6 +30,7 @@ namespace {
 // The parent of a popup; the panels are brought up to date first, as they show behind it.
 QWidget *ActiveWindow() {
   FlushPending();
+  DrawFrameNow();
   return PopupParent();
 }
 
@@ -90,9 +92,22 @@ void ShowWholeDetails(QFileDialog &dialog) {
   }
 }
 
+// While it lives, the style takes its standard icons (the question mark, the buttons')
+// from its own images: the desktop's icon theme is a search of the disk, a tenth of the
+// start-up when the first popup asks about the demo mode.
+class OwnIcons {
+ public:
+  OwnIcons() : aware_(QGuiApplication::desktopSettingsAware()) { QGuiApplication::setDesktopSettingsAware(false); }
+  ~OwnIcons() { QGuiApplication::setDesktopSettingsAware(aware_); }
+
+ private:
+  bool aware_;
+};
+
 }  // namespace
 
 int MessagePopup(const char *title, const char *message) {
+  OwnIcons ownIcons;
   QMessageBox box(QMessageBox::NoIcon, FromCp1251(title), FromCp1251(message), QMessageBox::Ok,
                   ActiveWindow());
   Prepare(box, kMessagePopup);
@@ -101,6 +116,7 @@ int MessagePopup(const char *title, const char *message) {
 }
 
 int ConfirmPopup(const char *title, const char *question) {
+  OwnIcons ownIcons;
   QMessageBox box(QMessageBox::Question, FromCp1251(title), FromCp1251(question),
                   QMessageBox::Yes | QMessageBox::No, ActiveWindow());
   Prepare(box, kConfirmPopup);

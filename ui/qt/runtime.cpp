@@ -110,9 +110,15 @@ bool StartRuntime(int *argc, char **argv) {
     std::fprintf(stderr, "dmm: %s\n", OneLine(why).c_str());
     return false;
   }
+  // On X, a frame painted into shared memory first waits for the server to finish with the
+  // last one (a round trip); sent with the request, it never waits. Read once, at the
+  // connection, and not passed on to the programs the panel starts.
+  const bool shmChosen = Set("QT_XCB_NO_MITSHM");
+  if (!shmChosen) setenv("QT_XCB_NO_MITSHM", "1", 1);
   qtHandler = qInstallMessageHandler(HoldStartMessage);
   application = new QApplication(*argc, argv);
   qInstallMessageHandler(qtHandler);
+  if (!shmChosen) unsetenv("QT_XCB_NO_MITSHM");
   if (probe) xcb_disconnect(probe);
   probe = nullptr;
   std::fputs(startMessages.c_str(), stderr);

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "ui/qt/cp1251.h"
 #include "ui/qt/registry.h"
@@ -18,6 +22,22 @@ namespace tk {
 namespace {
 
 std::set<Control *> pending;  // rings and lists whose widgets lag behind their items
+// The item texts each ring's and list's widget holds, as the program wrote them: every
+// reading redraws the range ring with the same items, and comparing them costs no Qt call.
+std::map<const QWidget *, std::vector<std::string>> widgetItems;
+
+// Whether the widget holds the control's items already; if not, they are taken as held.
+bool HoldsItems(const Control &c) {
+  std::vector<std::string> &held = widgetItems[c.widget];
+  const bool same = held.size() == c.items.size() &&
+                    std::equal(held.begin(), held.end(), c.items.begin(),
+                               [](const std::string &h, const Item &it) { return h == it.text; });
+  if (!same) {
+    held.clear();
+    for (const Item &it : c.items) held.push_back(it.text);
+  }
+  return same;
+}
 
 bool HasNumericValue(uir::Kind k) {
   return k != uir::Kind::String && k != uir::Kind::TextMsg && k != uir::Kind::Picture &&
@@ -67,9 +87,7 @@ void ShowToggle(Control &c, QPushButton *b) {
 
 void SyncRing(Control &c, QComboBox *box) {
   QSignalBlocker block(box);
-  bool same = box->count() == int(c.items.size());
-  for (int i = 0; same && i < box->count(); ++i) same = box->itemText(i) == FromCp1251(c.items[i].text);
-  if (!same) {
+  if (!HoldsItems(c)) {
     box->clear();
     for (const Item &it : c.items) box->addItem(FromCp1251(it.text));
   }
@@ -78,9 +96,7 @@ void SyncRing(Control &c, QComboBox *box) {
 
 void SyncList(Control &c, QListWidget *list) {
   QSignalBlocker block(list);
-  bool same = list->count() == int(c.items.size());
-  for (int i = 0; same && i < list->count(); ++i) same = list->item(i)->text() == FromCp1251(c.items[i].text);
-  if (!same) {
+  if (!HoldsItems(c)) {
     list->clear();
     for (const Item &it : c.items) {
       auto *row = new QListWidgetItem(FromCp1251(it.text));
@@ -151,7 +167,10 @@ void FlushPending() {
 }
 
 void ForgetPending(Panel &p) {
-  for (Control &c : p.controls) pending.erase(&c);
+  for (Control &c : p.controls) {
+    pending.erase(&c);
+    widgetItems.erase(c.widget);
+  }
 }
 
 }  // namespace tk

@@ -1,0 +1,62 @@
+/* Preloaded into build/dmm by bench/xvfb-cyclic.sh: counts the readings the program takes
+ * (vxm_read_Q) and the frames it paints (QBackingStore::beginPaint, where each frame makes
+ * its round trip to the X server) into the file RUN_COUNTER_FILE names, two 64-bit
+ * counters the script reads while the program runs. The program itself is not changed. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+struct Counts {
+  uint64_t readings;
+  uint64_t frames;
+};
+
+static struct Counts unshared;             /* when no file is named */
+static struct Counts *counts = &unshared;  /* the shared counters */
+
+__attribute__((constructor)) static void OpenCounters(void) {
+  const char *path = getenv("RUN_COUNTER_FILE");
+  if (!path || !*path) return;
+  int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ftruncate(fd, sizeof *counts) != 0) {
+    perror(path);
+    exit(2);
+  }
+  void *shared = mmap(NULL, sizeof *counts, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  close(fd);
+  if (shared == MAP_FAILED) {
+    perror(path);
+    exit(2);
+  }
+  counts = shared;
+}
+
+/* The next definition of a symbol, the one this library stands in front of. */
+static void *Next(const char *name) {
+  void *f = dlsym(RTLD_NEXT, name);
+  if (!f) {
+    fprintf(stderr, "run_counter: %s not found\n", name);
+    abort();
+  }
+  return f;
+}
+
+int32_t vxm_read_Q(uint32_t vi, int32_t *overloaded, double *reading) {
+  static int32_t (*next)(uint32_t, int32_t *, double *);
+  if (!next) next = (int32_t(*)(uint32_t, int32_t *, double *))Next("vxm_read_Q");
+  __atomic_add_fetch(&counts->readings, 1, __ATOMIC_RELAXED);
+  return next(vi, overloaded, reading);
+}
+
+/* void QBackingStore::beginPaint(const QRegion &) */
+void _ZN13QBackingStore10beginPaintERK7QRegion(void *store, const void *region) {
+  static void (*next)(void *, const void *);
+  if (!next) next = (void (*)(void *, const void *))Next("_ZN13QBackingStore10beginPaintERK7QRegion");
+  __atomic_add_fetch(&counts->frames, 1, __ATOMIC_RELAXED);
+  next(store, region);
+}

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The panel as the operator gets it, on an X server (Xvfb with openbox), measured side by
+# side with its yardsticks in one run:
+#   1. cyclic_bench: the program's loop with the panels shown against the bare driver loop;
+#   2. build/dmm itself in a cyclic run, worked through its menu with xdotool, against
+#      bare_loop (the same four driver calls per reading, no UI), at reading times 0, 1 ms
+#      and 20 ms: readings/s, ratio, microseconds added per reading, frames drawn per second;
+#   3. build/dmm idle: CPU time as a share of one core;
+#   4. start-up to the first window, in demo mode and with one instrument, against
+#      bare_window (a bare Qt program of the same widgets).
+# Medians of PAIRS pairs. Usage: bench/xvfb-cyclic.sh [DISPLAY_NUMBER]   (default 99)
+# Needs the tree built (scripts/setup.sh), Xvfb, openbox, xdotool and python3.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$PWD/build
+number=${1:-99}
+export DISPLAY=:$number
+PAIRS=${PAIRS:-7}
+SECONDS_EACH=${SECONDS_EACH:-2}
+
+for tool in Xvfb openbox xdotool python3; do
+  command -v "$tool" >/dev/null || { echo "xvfb-cyclic: $tool is not installed" >&2; exit 1; }
+done
+for f in dmm cyclic_bench bare_loop bare_window first_window librun_counter.so; do
+  [ -e "$build/$f" ] || { echo "xvfb-cyclic: $build/$f is missing; run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()  # the X server and the window manager
+dmm=     # build/dmm while it runs
+cleanup() {
+  [ -z "$dmm" ] || kill "$dmm" 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+# A station of one multimeter (opened at start without the selection panel), with noise,
+# so that every reading changes RESULT; or, for the demo mode, none.
+station() {  # reading time in seconds, file
+  cat >"$2" <<EOF
+resources:
+  - descriptor: VXI0::1::INSTR
+    slot: 1
+    mainframe_la: 0
+    la: 1
+    model_code: 324
+    device: dmm
+    noise: 0.001
+    reading_time: $1
+EOF
+}
+cat >"$work/none.yaml" <<EOF
+resources:
+  - descriptor: VXI0::0::INSTR
+    slot: 0
+    mainframe_la: 0
+    la: 0
+    model_code: 0x0FFC
+EOF
+
+median() { python3 -c 'import statistics,sys; print(statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
+now() { date +%s.%N; }
+counts() { od -An -tu8 -w16 "$1" | awk '{print $1, $2}'; }  # readings frames
+
+# Starts build/dmm with the counter preloaded and waits for its main window.
+start_dmm() {  # station file, counter file
+  RUN_COUNTER_FILE=$2 LD_PRELOAD=$build/librun_counter.so DMM_STATION=$1 "$build/dmm" \
+    >"$work/dmm.log" 2>&1 &
+  dmm=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name 'Мультиметр' | head -1)
+  [ -n "$window" ] || { echo "xvfb-cyclic: the main panel did not appear" >&2; exit 1; }
+  sleep 0.3
+}
+
+# The operator's way to a cyclic run: Выполнить... > Режим запуска > Циклический, then
+# Выполнить... > Запуск. The first menu is opened with the mouse, the rest with the keys.
+start_cyclic_run() {
+  xdotool mousemove --window "$window" 25 10 click 1; sleep 0.3
+  xdotool key Right Right; sleep 0.2
+  xdotool key Down Down Down Down Right; sleep 0.3
+  xdotool key Down Return; sleep 0.3
+  xdotool mousemove --window "$window" 25 10 click 1; sleep 0.3
+  xdotool key Right Right; sleep 0.2
+  xdotool key Return
+  xdotool mousemove --window "$window" 300 200  # away from the menu bar
+  sleep 0.5
+}
+
+stop_dmm() {
+  kill "$dmm" 2>/dev/null || true
+  wait "$dmm" 2>/dev/null || true
+  dmm=
+}
+
+echo "== 1. cyclic_bench on $DISPLAY (the program's loop, panels shown, against the bare loop)"
+"$build/cyclic_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^Benchmark\|^---\|^Cyclic/p'
+
+echo
+echo "== 2. build/dmm in a cyclic run against bare_loop, medians of $PAIRS pairs of ${SECONDS_EACH} s"
+printf '%-13s %12s %12s %7s %10s %9s\n' "reading time" "bare/s" "panel/s" "ratio" "µs added" "frames/s"
+for rt in ${READING_TIMES:-0 0.001 0.020}; do
+  station "$rt" "$work/station.yaml"
+  bare=() panel=() ratio=() added=() fps=()
+  for _ in $(seq "$PAIRS"); do
+    b=$(DMM_STATION=$work/station.yaml "$build/bare_loop" VXI0::1::INSTR "$SECONDS_EACH")
+    start_dmm "$work/station.yaml" "$work/counts"
+    start_cyclic_run
+    read -r r0 f0 < <(counts "$work/counts"); t0=$(now)
+    sleep "$SECONDS_EACH"
+    read -r r1 f1 < <(counts "$work/counts"); t1=$(now)
+    stop_dmm
+    [ "$r1" -gt "$r0" ] || { echo "xvfb-cyclic: the cyclic run did not start" >&2; exit 1; }
+    read -r p rat add fr < <(python3 -c "
+b=$b; n=$r1-$r0; t=$t1-$t0; p=n/t
+print(p, p/b, (1/p-1/b)*1e6, ($f1-$f0)/t)")
+    bare+=("$b") panel+=("$p") ratio+=("$rat") added+=("$add") fps+=("$fr")
+    [ -z "${VERBOSE:-}" ] || echo "  pair: bare $b panel $p ratio $rat" >&2
+  done
+  printf '%-13s %12.0f %12.0f %7.3f %10.1f %9.1f\n' "${rt}s" "$(median "${bare[@]}")" \
+    "$(median "${panel[@]}")" "$(median "${ratio[@]}")" "$(median "${added[@]}")" "$(median "${fps[@]}")"
+done
+
+echo
+echo "== 3. build/dmm idle with an instrument, 10 s"
+station 0.020 "$work/station.yaml"
+start_dmm "$work/station.yaml" "$work/counts"
+sleep 1
+ticks() { awk '{print $14 + $15}' "/proc/$dmm/stat"; }
+c0=$(ticks); t0=$(now)
+sleep 10
+c1=$(ticks); t1=$(now)
+stop_dmm
+python3 -c "print('CPU %.2f %% of a core' % (($c1-$c0)/$(getconf CLK_TCK)/($t1-$t0)*100))"
+
+echo
+echo "== 4. start-up to the first window, ms, medians of $((PAIRS * 2 + 1)) runs each"
+demo=() inst=() bare=() rdemo=() rinst=()
+station 0.020 "$work/station.yaml"
+for _ in $(seq $((PAIRS * 2 + 1))); do
+  b=$("$build/first_window" "$build/bare_window" 2>/dev/null)
+  d=$(DMM_STATION=$work/none.yaml "$build/first_window" "$build/dmm" 2>/dev/null)
+  i=$(DMM_STATION=$work/station.yaml "$build/first_window" "$build/dmm" 2>/dev/null)
+  bare+=("$b") demo+=("$d") inst+=("$i")
+  rdemo+=("$(python3 -c "print($d/$b)")") rinst+=("$(python3 -c "print($i/$b)")")
+done
+printf 'bare Qt window %.1f; demo mode %.1f (%.2f x); one instrument %.1f (%.2f x)\n' \
+  "$(median "${bare[@]}")" "$(median "${demo[@]}")" "$(median "${rdemo[@]}")" \
+  "$(median "${inst[@]}")" "$(median "${rinst[@]}")"

@@ -1,0 +1,27 @@
+// Frame pacing of the panels: values go into the widgets at once, but a panel's window is
+// drawn at most 30 times a second, each frame showing the latest values.
+// Internal to the toolkit, its tests and benchmarks.
+#pragma once
+#include <cstdint>
+
+class QWidget;
+
+namespace tk {
+
+// A little over a thirtieth of a second, so that no second holds more than 30 frames.
+constexpr int64_t FRAME_PERIOD_US = 34000;
+
+// Puts a panel's window under the pacing: its repaints wait for the next frame.
+void PaceFrames(QWidget *window);
+// Draws the waiting repaints when a frame is due (event processing calls it).
+void DrawDueFrame();
+// Draws the waiting repaints now, due or not.
+void DrawFrameNow();
+
+int64_t FramesDrawn();  // frames drawn since the start, for benchmarks
+
+// The clock the pacing reads, in microseconds; tests replace it to step frames by hand.
+using FrameClock = int64_t (*)();
+void SetFrameClock(FrameClock clock);  // nullptr: the steady clock again
+
+}  // namespace tk
