@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/app.h"
+#include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "platform/vxm/vxm.h"
 #include "tests/support/panels.h"
