@@ -264,6 +264,17 @@ void describe(viStatusDesc_call, trace::Line &line, ViStatus st, ViObject vi, Vi
   if (st >= 0 && desc) trace::Text(line, "desc", desc);
 }
 
+void describe(viDisableEvent_call, trace::Line &line, ViStatus st, ViSession vi, ViEventType type,
+              ViEventMech mech) {
+  trace::Field(line, " vi=0x%08X event=0x%08X mech=%u", vi, type, mech);
+  trace::Status(line, st);
+}
+
+void describe(viDiscardEvents_call, trace::Line &line, ViStatus st, ViSession vi, ViEventType type,
+              ViEventMech mech) {
+  describe(viDisableEvent_call{}, line, st, vi, type, mech);
+}
+
 // Runs one forwarded call, traced when the trace is on.
 template <typename Call, typename Forward, typename... Args>
 ViStatus traced(const char *function, Call call, Forward forward, Args... args) {
