@@ -196,6 +196,8 @@ ViStatus CheckErrorQueue(Session &session) {
   char first[RESPONSE_SIZE] = "";
   ViStatus st = ReadErrorQueue(session, first);
   if (st == VI_ERROR_TMO) return Recover(session, st, first);
+  // Entries left behind an answer that does not parse would be blamed on a later command.
+  if (st < 0) Write(session.vi, "*CLS");
   return Judge(session, st < 0 ? st : VI_SUCCESS, first);
 }
 

@@ -280,6 +280,14 @@ TEST_F(Replies, AnErrorCheckThatTimesOutStillReadsTheQueue) {
   EXPECT_EQ(vxm_reset(vi), VI_ERROR_TMO) << "an empty queue leaves the timeout";
 }
 
+TEST_F(Replies, AnErrorEntryThatDoesNotParseEmptiesTheQueue) {
+  fakevisa::Script("SYST:ERR?", {Line("-222,\"Data out"), Line("-113,\"Undefined header\"")});
+  size_t before = fakevisa::Sent().size();
+  EXPECT_EQ(vxm_configure(vi, VXM_FUNC_RES), VI_ERROR_INV_RESPONSE);
+  std::vector<std::string> sent(fakevisa::Sent().begin() + before, fakevisa::Sent().end());
+  EXPECT_EQ(sent, (std::vector<std::string>{"CONF:RES", "SYST:ERR?", "*CLS"}));
+}
+
 TEST_F(Replies, AQueueThatCannotBeReadAfterATimeoutIsEmptiedUnread) {
   fakevisa::Script("CONF?", {fakevisa::Silence()});
   fakevisa::Script("SYST:ERR?", {fakevisa::Silence()});
