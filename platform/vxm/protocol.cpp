@@ -17,8 +17,8 @@ constexpr size_t COMMAND_SIZE = 128;
 constexpr int MAX_QUEUE_ENTRIES = 32;
 // Reads of an over-long answer are discarded this many times before giving up on it.
 constexpr int MAX_DISCARDED_READS = 64;
-// How much of a refused answer its message quotes.
-constexpr size_t QUOTED_REPLY = 60;
+// How much of a refused answer its message quotes, escapes included.
+constexpr size_t QUOTED_CHARS = 80;
 
 bool IsLineEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -65,21 +65,26 @@ ViStatus ReadLine(ViSession vi, char *response, size_t size, size_t *length, boo
   return VI_SUCCESS;
 }
 
-// Writes reply into out as a quoted, escaped text, cut with "..." when it is long.
+// Writes reply into out as a quoted, escaped text of at most QUOTED_CHARS characters
+// between the quotes, cut with "..." when it is longer.
 void Quote(const char *reply, size_t length, char *out, size_t size) {
   size_t n = 0;
   auto put = [&](const char *text) {
     for (; *text && n + 1 < size; ++text) out[n++] = *text;
   };
   put("\"");
-  for (size_t i = 0; i < length && i < QUOTED_REPLY; ++i) {
+  size_t shown = 0;
+  size_t i = 0;
+  for (; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(reply[i]);
     char piece[5] = {static_cast<char>(c), '\0'};
     if (c == '"' || c == '\\') std::snprintf(piece, sizeof piece, "\\%c", c);
     else if (c < 0x20 || c > 0x7E) std::snprintf(piece, sizeof piece, "\\x%02X", c);
+    if (shown + std::strlen(piece) > QUOTED_CHARS) break;
+    shown += std::strlen(piece);
     put(piece);
   }
-  put(length > QUOTED_REPLY ? "...\"" : "\"");
+  put(i < length ? "...\"" : "\"");
   out[n] = '\0';
 }
 
@@ -147,7 +152,7 @@ ViStatus Write(ViSession vi, const char *command) {
 }
 
 ViStatus RefuseReply(Session &session, const char *query, const char *reply, size_t length) {
-  char quoted[4 * QUOTED_REPLY + 8];
+  char quoted[QUOTED_CHARS + 8];
   Quote(reply, length, quoted, sizeof quoted);
   char detail[sizeof session.detail];
   std::snprintf(detail, sizeof detail, "на запрос %s получено %s", query, quoted);

@@ -247,7 +247,7 @@ TEST_F(Replies, ARefusedAnswerIsQuotedInTheMessage) {
   ViReal64 reading;
   ASSERT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_ERROR_INV_RESPONSE);
   EXPECT_EQ(Message(vi, VI_ERROR_INV_RESPONSE),
-            "Неверный ответ прибора: на запрос READ? получено \"+1.2\\\"\\\\\\x9F" + std::string(53, '7') +
+            "Неверный ответ прибора: на запрос READ? получено \"+1.2\\\"\\\\\\x9F" + std::string(68, '7') +
                 "...\"");
 
   fakevisa::Script("READ?", {Line(OVER_LONG)});
