@@ -158,6 +158,7 @@ bool ready() {
 #define X(name, params, args) \
   struct name##_call {};
 VISA_FUNCTIONS(X)
+VISA_OPTIONAL_FUNCTIONS(X)
 #undef X
 
 template <typename Call, typename... Args>
@@ -275,6 +276,34 @@ void describe(viDiscardEvents_call, trace::Line &line, ViStatus st, ViSession vi
   describe(viDisableEvent_call{}, line, st, vi, type, mech);
 }
 
+void describe(viLock_call, trace::Line &line, ViStatus st, ViSession vi, ViAccessMode type,
+              ViUInt32 timeout, ViConstKeyId key, ViChar accessKey[]) {
+  trace::Field(line, " vi=0x%08X type=%u timeout=%u", vi, type, timeout);
+  trace::Text(line, "key", key);
+  trace::Status(line, st);
+  if (st >= 0 && accessKey) trace::Text(line, "access", accessKey);
+}
+
+void describe(viUnlock_call, trace::Line &line, ViStatus st, ViSession vi) {
+  describe(viClear_call{}, line, st, vi);
+}
+
+void describe(viReadSTB_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 *status) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Status(line, st);
+  if (st >= 0 && status) trace::Field(line, " stb=%u", *status);
+}
+
+void describe(viAssertTrigger_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 protocol) {
+  trace::Field(line, " vi=0x%08X protocol=%u", vi, protocol);
+  trace::Status(line, st);
+}
+
+void describe(viFlush_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 mask) {
+  trace::Field(line, " vi=0x%08X mask=0x%04X", vi, mask);
+  trace::Status(line, st);
+}
+
 // Runs one forwarded call, traced when the trace is on.
 template <typename Call, typename Forward, typename... Args>
 ViStatus traced(const char *function, Call call, Forward forward, Args... args) {
@@ -338,10 +367,13 @@ X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type,
 X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
 #undef X
 
-#define X(name, params, args)                              \
-  VISA_API ViStatus name params {                          \
-    if (!ready()) return VI_ERROR_INV_OBJECT;              \
-    return table.name ? table.name args : VI_ERROR_NSUP_OPER; \
+#define X(name, params, args)                                                      \
+  VISA_API ViStatus name params {                                                  \
+    bool loaded = ready();                                                         \
+    return traced(#name, name##_call{}, [&] {                                      \
+      if (!loaded) return VI_ERROR_INV_OBJECT;                                     \
+      return table.name ? table.name args : VI_ERROR_NSUP_OPER;                    \
+    }, VISA_EXPAND args);                                                          \
   }
 VISA_OPTIONAL_FUNCTIONS(X)
 #undef X

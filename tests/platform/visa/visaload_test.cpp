@@ -179,6 +179,8 @@ void TalkToTheMultimeter() {
   viRead(vi, (ViBuf)answer, sizeof answer, &n);
   ViUInt16 model = 0;
   viGetAttribute(vi, VI_ATTR_MODEL_CODE, &model);
+  ViUInt16 statusByte = 0;
+  viReadSTB(vi, &statusByte);
   viClose(rm);
 }
 
@@ -195,7 +197,7 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
       },
       testing::ExitedWithCode(0), "^$");
   std::vector<std::string> lines = TraceLines(trace);
-  ASSERT_EQ(lines.size(), 9u) << lines.back();
+  ASSERT_EQ(lines.size(), 10u) << lines.back();
   EXPECT_EQ(lines[0].rfind("# visaload: process ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("libvisasim.so"), std::string::npos) << lines[0];
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kCallLine)) << lines[i];
@@ -210,7 +212,8 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
   EXPECT_EQ(after(lines[6], "viRead"), "viRead vi=0x00010002 count=64 -> VI_ERROR_TMO 0xBFFF0015 ret=0");
   EXPECT_EQ(after(lines[7], "viGetAttribute"),
             "viGetAttribute vi=0x00010002 attr=VI_ATTR_MODEL_CODE -> VI_SUCCESS 0x00000000 value=324");
-  EXPECT_EQ(after(lines[8], "viClose"), "viClose vi=0x00010001 -> VI_SUCCESS 0x00000000");
+  EXPECT_EQ(after(lines[8], "viReadSTB"), "viReadSTB vi=0x00010002 -> VI_SUCCESS 0x00000000 stb=4");
+  EXPECT_EQ(after(lines[9], "viClose"), "viClose vi=0x00010001 -> VI_SUCCESS 0x00000000");
 }
 
 TEST(VisaTrace, AFileThatCannotBeOpenedIsOneLineOnStderrAndNoTrace) {
