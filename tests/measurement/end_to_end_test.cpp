@@ -6,12 +6,12 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 #include "tests/measurement/fixture.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ class EndToEnd : public PanelTest {
     unsetenv("DMM_VISA_LIBRARY");
     setenv("DMM_VISA_TRACE", TracePath().c_str(), 1);
   }
-  static std::string TracePath() {
-    return testing::TempDir() + "/" + std::to_string(getpid()) + "-end-to-end-trace.log";
-  }
+  // In the process's own scratch folder: never a file an earlier run left.
+  static std::string TracePath() { return scratch::path("trace.log"); }
   static std::string Text(ViStatus st) {
     char text[256] = "";
     vxm_error_message(vi, st, text);

@@ -185,8 +185,7 @@ void TalkToTheMultimeter() {
 }
 
 TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
-  std::string trace = testing::TempDir() + "/" + std::to_string(getpid()) + "-trace.log";
-  std::remove(trace.c_str());
+  std::string trace = scratch::path("trace.log");
   std::string station = one_resource_station();
   EXPECT_EXIT(
       {
@@ -217,8 +216,7 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
 }
 
 TEST(VisaTrace, AFileThatCannotBeOpenedIsOneLineOnStderrAndNoTrace) {
-  std::string fifo = testing::TempDir() + "/" + std::to_string(getpid()) + "-trace.fifo";
-  std::remove(fifo.c_str());
+  std::string fifo = scratch::path("trace.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::string station = one_resource_station();
   for (const std::string &path : {std::string("/nonexistent/trace.log"), fifo}) {
@@ -230,7 +228,6 @@ TEST(VisaTrace, AFileThatCannotBeOpenedIsOneLineOnStderrAndNoTrace) {
         },
         testing::ExitedWithCode(0), "^visaload: cannot open the trace file " + path + ": [^\n]*\n$");
   }
-  std::remove(fifo.c_str());
 }
 
 }  // namespace
