@@ -124,10 +124,11 @@ const FaultName kReplyFaults[] = {{"empty", SIM_REPLY_EMPTY},
                                   {"overlong", SIM_REPLY_OVERLONG},
                                   {"wrong_type", SIM_REPLY_WRONG_TYPE}};
 
-template <size_t N>
-const FaultName *by_name(const FaultName (&names)[N], const std::string &name) {
-  for (const FaultName &n : names)
-    if (name == n.name) return &n;
+// The row of a table of words with that name, or nullptr.
+template <typename Row, size_t N>
+const Row *by_name(const Row (&rows)[N], const std::string &name) {
+  for (const Row &r : rows)
+    if (name == r.name) return &r;
   return nullptr;
 }
 
@@ -156,9 +157,7 @@ void read_fault(const YAML::Node &f, SimResource *r) {
   } else if (f["attribute"]) {
     check_keys(f, "an attribute fault", {"attribute", "status"});
     std::string name = scalar(f["attribute"], "attribute");
-    const AttrName *a = nullptr;
-    for (const AttrName &k : kAttributes)
-      if (name == k.name) a = &k;
+    const AttrName *a = by_name(kAttributes, name);
     if (a == nullptr) fail(f["attribute"], "attribute", "'" + name + "' is not slot, mainframe_la, la, model_code or manufacturer_id");
     r->attr_faults.push_back({a->attr, status(required(f, "status"), "status")});
   } else if (f["command"]) {
