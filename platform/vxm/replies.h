@@ -2,7 +2,7 @@
 // its line end) and accepts it only when every character of it fits.
 #pragma once
 #include <cstddef>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 
 namespace vxm {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 #include <vector>
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 #include "tests/platform/vxm/fake_visa.h"
 

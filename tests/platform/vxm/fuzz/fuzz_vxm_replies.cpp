@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "instrument/vxm.h"
+#include "platform/vxm/vxm.h"
 #include "tests/platform/vxm/fake_visa.h"
 
 namespace {
