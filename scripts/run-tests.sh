@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test: once in build/, then again in build-asan/ with
-# the address and undefined-behaviour sanitizers.
+# the address, undefined-behaviour and float-cast sanitizers; then every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,5 +11,7 @@ if [ ! -f build-asan/build.ninja ]; then
   cmake -S . -B build-asan -G Ninja -DDMM_SANITIZE=ON
 fi
 cmake --build build-asan
-cd build-asan
-exec ctest --output-on-failure -j "$jobs" --timeout 240
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 240)
+
+# Every fuzz target for a bounded time from its seed corpus; a finding fails the run.
+exec tests/fuzz/run-all.sh

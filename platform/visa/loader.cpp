@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/visa/trace.h"
 #include "platform/visa/visa.h"
 
 namespace {
@@ -115,6 +116,7 @@ bool load(const std::string &path) {
     return false;
   }
   table = t;
+  trace::NoteLibrary(path.c_str());
   return true;
 }
 
@@ -133,44 +135,217 @@ void choose() {
       std::string missing;
       if (bind(handle, &t, &missing)) {
         table = t;
+        trace::NoteLibrary(name);
         return;
       }
       std::fprintf(stderr, "visaload: skipping the VISA library %s, which lacks %s\n", name, missing.c_str());
       dlclose(handle);
     }
   }
-  load(bundled_simulator());
+  if (!load(bundled_simulator())) trace::NoteLibrary(nullptr);
 }
 
 bool ready() {
-  std::call_once(chosen, choose);
+  std::call_once(chosen, [] {
+    trace::Open();
+    choose();
+  });
   return table.viOpenDefaultRM != nullptr;
+}
+
+// ---- The trace of each function: its arguments, then its status and outputs. A function
+// without a describer of its own is traced with its name and status.
+#define X(name, params, args) \
+  struct name##_call {};
+VISA_FUNCTIONS(X)
+VISA_OPTIONAL_FUNCTIONS(X)
+#undef X
+
+template <typename Call, typename... Args>
+void describe(Call, trace::Line &line, ViStatus st, Args...) {
+  trace::Status(line, st);
+}
+
+void describe(viOpenDefaultRM_call, trace::Line &line, ViStatus st, ViSession *rm) {
+  trace::Status(line, st);
+  if (st >= 0 && rm) trace::Field(line, " rm=0x%08X", *rm);
+}
+
+void describe(viFindRsrc_call, trace::Line &line, ViStatus st, ViSession rm, ViConstString expr,
+              ViFindList *list, ViUInt32 *count, ViChar desc[]) {
+  trace::Field(line, " rm=0x%08X", rm);
+  trace::Text(line, "expr", expr);
+  trace::Status(line, st);
+  if (st < 0) return;
+  if (count) trace::Field(line, " count=%u", *count);
+  if (list) trace::Field(line, " list=0x%08X", *list);
+  if (desc) trace::Text(line, "desc", desc);
+}
+
+void describe(viFindNext_call, trace::Line &line, ViStatus st, ViFindList list, ViChar desc[]) {
+  trace::Field(line, " list=0x%08X", list);
+  trace::Status(line, st);
+  if (st >= 0 && desc) trace::Text(line, "desc", desc);
+}
+
+void describe(viParseRsrc_call, trace::Line &line, ViStatus st, ViSession rm, ViConstRsrc name,
+              ViUInt16 *intfType, ViUInt16 *intfNum) {
+  trace::Field(line, " rm=0x%08X", rm);
+  trace::Text(line, "name", name);
+  trace::Status(line, st);
+  if (st >= 0 && intfType && intfNum) trace::Field(line, " type=%u num=%u", *intfType, *intfNum);
+}
+
+void describe(viParseRsrcEx_call, trace::Line &line, ViStatus st, ViSession rm, ViConstRsrc name,
+              ViUInt16 *intfType, ViUInt16 *intfNum, ViChar rsrcClass[], ViChar expandedName[],
+              ViChar aliasIfExists[]) {
+  describe(viParseRsrc_call{}, line, st, rm, name, intfType, intfNum);
+  if (st < 0) return;
+  if (rsrcClass) trace::Text(line, "class", rsrcClass);
+  if (expandedName) trace::Text(line, "expanded", expandedName);
+  if (aliasIfExists) trace::Text(line, "alias", aliasIfExists);
+}
+
+void describe(viOpen_call, trace::Line &line, ViStatus st, ViSession rm, ViConstRsrc name,
+              ViAccessMode mode, ViUInt32 timeout, ViSession *vi) {
+  trace::Field(line, " rm=0x%08X", rm);
+  trace::Text(line, "name", name);
+  trace::Field(line, " mode=%u timeout=%u", mode, timeout);
+  trace::Status(line, st);
+  if (st >= 0 && vi) trace::Field(line, " vi=0x%08X", *vi);
+}
+
+void describe(viClose_call, trace::Line &line, ViStatus st, ViObject vi) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Status(line, st);
+}
+
+void describe(viGetAttribute_call, trace::Line &line, ViStatus st, ViObject vi, ViAttr attr,
+              void *value) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Attribute(line, attr);
+  trace::Status(line, st);
+  if (st >= 0) trace::AttributeValue(line, attr, value);
+}
+
+void describe(viSetAttribute_call, trace::Line &line, ViStatus st, ViObject vi, ViAttr attr,
+              ViAttrState value) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Attribute(line, attr);
+  trace::Field(line, " value=%llu", static_cast<unsigned long long>(value));
+  trace::Status(line, st);
+}
+
+void describe(viRead_call, trace::Line &line, ViStatus st, ViSession vi, ViBuf buf, ViUInt32 count,
+              ViUInt32 *retCount) {
+  trace::Field(line, " vi=0x%08X count=%u", vi, count);
+  trace::Status(line, st);
+  if (!retCount) return;
+  trace::Field(line, " ret=%u", *retCount);
+  if (*retCount > 0 && *retCount <= count) trace::Bytes(line, "data", buf, *retCount);
+}
+
+void describe(viWrite_call, trace::Line &line, ViStatus st, ViSession vi, ViConstBuf buf,
+              ViUInt32 count, ViUInt32 *retCount) {
+  trace::Field(line, " vi=0x%08X count=%u", vi, count);
+  trace::Bytes(line, "data", buf, count);
+  trace::Status(line, st);
+  if (retCount) trace::Field(line, " ret=%u", *retCount);
+}
+
+void describe(viClear_call, trace::Line &line, ViStatus st, ViSession vi) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Status(line, st);
+}
+
+void describe(viStatusDesc_call, trace::Line &line, ViStatus st, ViObject vi, ViStatus status,
+              ViChar desc[]) {
+  trace::Field(line, " vi=0x%08X status=0x%08X", vi, static_cast<unsigned>(status));
+  trace::Status(line, st);
+  if (st >= 0 && desc) trace::Text(line, "desc", desc);
+}
+
+void describe(viDisableEvent_call, trace::Line &line, ViStatus st, ViSession vi, ViEventType type,
+              ViEventMech mech) {
+  trace::Field(line, " vi=0x%08X event=0x%08X mech=%u", vi, type, mech);
+  trace::Status(line, st);
+}
+
+void describe(viDiscardEvents_call, trace::Line &line, ViStatus st, ViSession vi, ViEventType type,
+              ViEventMech mech) {
+  describe(viDisableEvent_call{}, line, st, vi, type, mech);
+}
+
+void describe(viLock_call, trace::Line &line, ViStatus st, ViSession vi, ViAccessMode type,
+              ViUInt32 timeout, ViConstKeyId key, ViChar accessKey[]) {
+  trace::Field(line, " vi=0x%08X type=%u timeout=%u", vi, type, timeout);
+  trace::Text(line, "key", key);
+  trace::Status(line, st);
+  if (st >= 0 && accessKey) trace::Text(line, "access", accessKey);
+}
+
+void describe(viUnlock_call, trace::Line &line, ViStatus st, ViSession vi) {
+  describe(viClear_call{}, line, st, vi);
+}
+
+void describe(viReadSTB_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 *status) {
+  trace::Field(line, " vi=0x%08X", vi);
+  trace::Status(line, st);
+  if (st >= 0 && status) trace::Field(line, " stb=%u", *status);
+}
+
+void describe(viAssertTrigger_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 protocol) {
+  trace::Field(line, " vi=0x%08X protocol=%u", vi, protocol);
+  trace::Status(line, st);
+}
+
+void describe(viFlush_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt16 mask) {
+  trace::Field(line, " vi=0x%08X mask=0x%04X", vi, mask);
+  trace::Status(line, st);
+}
+
+// Runs one forwarded call, traced when the trace is on.
+template <typename Call, typename Forward, typename... Args>
+ViStatus traced(const char *function, Call call, Forward forward, Args... args) {
+  if (!trace::On()) return forward();
+  double start = trace::Now();
+  ViStatus st = forward();
+  trace::Line line;
+  trace::Begin(line, function, start);
+  describe(call, line, st, args...);
+  trace::End(line);
+  return st;
 }
 
 }  // namespace
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
-  if (!ready()) {
+  bool loaded = ready();
+  return traced("viOpenDefaultRM", viOpenDefaultRM_call{}, [&] {
+    if (loaded) return table.viOpenDefaultRM(rm);
     if (rm) *rm = VI_NULL;
     return VI_ERROR_LIBRARY_NFOUND;
-  }
-  return table.viOpenDefaultRM(rm);
+  }, rm);
 }
 
 VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
-  if (!ready()) {
+  bool loaded = ready();
+  return traced("viStatusDesc", viStatusDesc_call{}, [&] {
+    if (loaded) return table.viStatusDesc(vi, status, desc);
     if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "No VISA library could be loaded.");
     return VI_ERROR_LIBRARY_NFOUND;
-  }
-  return table.viStatusDesc(vi, status, desc);
+  }, vi, status, desc);
 }
 
 // The other functions need a session, and without a library there is none.
-#define X(name, params, args)                       \
-  VISA_API ViStatus name params {                   \
-    if (!ready()) return VI_ERROR_INV_OBJECT;       \
-    return table.name args;                         \
+#define X(name, params, args)                                               \
+  VISA_API ViStatus name params {                                           \
+    bool loaded = ready();                                                  \
+    return traced(#name, name##_call{}, [&] {                               \
+      return loaded ? table.name args : VI_ERROR_INV_OBJECT;                \
+    }, VISA_EXPAND args);                                                   \
   }
+#define VISA_EXPAND(...) __VA_ARGS__
 X(viFindRsrc, (ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count, ViChar desc[]),
   (rm, expr, list, count, desc))
 X(viFindNext, (ViFindList list, ViChar desc[]), (list, desc))
@@ -192,10 +367,13 @@ X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type,
 X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
 #undef X
 
-#define X(name, params, args)                              \
-  VISA_API ViStatus name params {                          \
-    if (!ready()) return VI_ERROR_INV_OBJECT;              \
-    return table.name ? table.name args : VI_ERROR_NSUP_OPER; \
+#define X(name, params, args)                                                      \
+  VISA_API ViStatus name params {                                                  \
+    bool loaded = ready();                                                         \
+    return traced(#name, name##_call{}, [&] {                                      \
+      if (!loaded) return VI_ERROR_INV_OBJECT;                                     \
+      return table.name ? table.name args : VI_ERROR_NSUP_OPER;                    \
+    }, VISA_EXPAND args);                                                          \
   }
 VISA_OPTIONAL_FUNCTIONS(X)
 #undef X

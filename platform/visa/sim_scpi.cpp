@@ -122,10 +122,14 @@ const ErrorText kErrors[] = {
     {-350, "Queue overflow"},
 };
 
+// An error that finds the queue full replaces its newest entry with the overflow.
 void push_text(SimDmm *d, const char *text) {
-  if (d->error_count == SIM_ERROR_QUEUE) return;
+  if (d->error_count == SIM_ERROR_QUEUE) {
+    int newest = (d->error_head + SIM_ERROR_QUEUE - 1) % SIM_ERROR_QUEUE;
+    std::snprintf(d->errors[newest], SIM_ERROR_TEXT, "-350,\"Queue overflow\"");
+    return;
+  }
   int slot = (d->error_head + d->error_count) % SIM_ERROR_QUEUE;
-  if (d->error_count == SIM_ERROR_QUEUE - 1) text = "-350,\"Queue overflow\"";
   std::snprintf(d->errors[slot], SIM_ERROR_TEXT, "%s", text);
   ++d->error_count;
 }
@@ -339,6 +343,31 @@ void h_read(SimDmm *d, int, const Params &) {
   d->output_delay += d->config->reading_time;
 }
 
+// ---- Answers spoilt by a reply fault: the answer that starts at start in the output.
+constexpr size_t kOverlongAnswer = 1000;
+
+void spoil(SimDmm *d, size_t start, SimReplyFault how) {
+  char *answer = d->output + start;
+  size_t len = d->output_len - start;
+  double number;
+  switch (how) {
+    case SIM_REPLY_EMPTY: d->output_len = start; break;
+    case SIM_REPLY_GARBLED:  // as a line of the wrong parity gives it
+      for (size_t i = 0; i < len; ++i) answer[i] = (char)(answer[i] | 0x80);
+      break;
+    case SIM_REPLY_TRUNCATED: d->output_len = start + len / 2; break;
+    case SIM_REPLY_OVERLONG:
+      while (d->output_len - start < kOverlongAnswer && d->output_len + 2 < (size_t)SIM_OUTPUT)
+        d->output[d->output_len++] = '9';
+      break;
+    case SIM_REPLY_WRONG_TYPE:  // a keyword for a number, a number for a text
+      d->output_len = start;
+      if (parse_number(std::string_view(answer, len), &number)) out(d, "ON");
+      else out(d, "+1.00000000E+00");
+      break;
+  }
+}
+
 // ---- The command table. Columns: header pattern; handler of the command form (nullptr:
 // query only); handler of the query form (nullptr: no query); argument for both; whether
 // the command form takes parameters (queries take none).
@@ -418,9 +447,10 @@ const SimCommandFault *fault_for(SimDmm *d, int row, bool query) {
   return hit;
 }
 
-// Runs one command; sets *swallowed when a query goes unanswered. Every command of a line
-// starts at the root of the command tree, with or without a leading ':'.
-void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
+// Runs one command; sets *swallowed when a query goes unanswered and *answered when one
+// answers, if only with nothing. Every command of a line starts at the root of the command
+// tree, with or without a leading ':'.
+void run_command(SimDmm *d, std::string_view cmd, bool *swallowed, bool *answered) {
   cmd = trim(cmd);
   if (cmd.empty()) return;
   size_t sp = 0;
@@ -437,9 +467,11 @@ void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
   }
   int row = split ? find_row(nodes, n, query) : -1;
   if (row < 0) return push_error(d, -113);
-  if (const SimCommandFault *f = fault_for(d, row, query)) {
-    if (f->kind == SIM_FAULT_ERROR) return push_text(d, f->error.c_str());
+  const SimCommandFault *f = fault_for(d, row, query);
+  if (f != nullptr && f->kind == SIM_FAULT_ERROR) return push_text(d, f->error.c_str());
+  if (f != nullptr && f->kind != SIM_FAULT_REPLY) {
     d->mute = true;
+    d->stall = f->kind == SIM_FAULT_STALL;
     if (query) *swallowed = true;
     return;
   }
@@ -469,7 +501,10 @@ void run_command(SimDmm *d, std::string_view cmd, bool *swallowed) {
   if (query) {
     if (p.count > 0) return push_error(d, -108);
     if (d->output_len > 0 && d->output[d->output_len - 1] != '\n') out(d, ";");
+    size_t start = d->output_len;
     c.query(d, c.arg, p);
+    if (f != nullptr) spoil(d, start, f->reply);
+    *answered = true;
   } else {
     if (p.count > 0 && !c.params) return push_error(d, -108);
     c.set(d, c.arg, p);
@@ -497,24 +532,26 @@ void sim_dmm_clear(SimDmm *d) {
   d->output_len = d->output_pos = 0;
   d->output_delay = 0;
   d->mute = false;
+  d->stall = false;
 }
 
 void sim_dmm_execute(SimDmm *d, std::string_view message) {
-  // A new message discards a response nobody read.
+  // A new message discards a response nobody read, and the stall of an answer given up on.
   d->output_len = d->output_pos = 0;
   d->output_delay = 0;
+  if (!d->mute) d->stall = false;
   while (!message.empty()) {
     size_t nl = message.find('\n');
     std::string_view line = message.substr(0, nl);
     message.remove_prefix(nl == std::string_view::npos ? message.size() : nl + 1);
     size_t line_start = d->output_len;
     double delay_start = d->output_delay;
-    bool swallowed = false;
+    bool swallowed = false, answered = false;
     char quote = 0;
     size_t cmd_start = 0;
     for (size_t i = 0;; ++i) {
       if (i == line.size()) {
-        run_command(d, line.substr(cmd_start), &swallowed);
+        run_command(d, line.substr(cmd_start), &swallowed, &answered);
         break;
       }
       char c = line[i];
@@ -523,7 +560,7 @@ void sim_dmm_execute(SimDmm *d, std::string_view message) {
       } else if (c == '"' || c == '\'') {
         quote = c;
       } else if (c == ';') {
-        run_command(d, line.substr(cmd_start, i - cmd_start), &swallowed);
+        run_command(d, line.substr(cmd_start, i - cmd_start), &swallowed, &answered);
         cmd_start = i + 1;
       }
     }
@@ -532,7 +569,7 @@ void sim_dmm_execute(SimDmm *d, std::string_view message) {
       d->output_len = line_start;
       d->output_delay = delay_start;
       d->mute = false;
-    } else if (d->output_len > line_start) {
+    } else if ((d->output_len > line_start || answered) && d->output_len < (size_t)SIM_OUTPUT) {
       d->output[d->output_len++] = '\n';
     }
   }

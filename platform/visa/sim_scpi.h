@@ -24,6 +24,7 @@ struct SimDmm {
   size_t output_len, output_pos;
   double output_delay;  // seconds of measuring before the response is there
   bool mute;            // a command timed out: nothing answers until a query is swallowed
+  bool stall;           // the silence is a stall: a read waits the session's timeout
   uint64_t rng;
   int fault_calls[SIM_MAX_COMMAND_FAULTS];  // calls counted per fault of config->faults
 };

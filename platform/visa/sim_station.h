@@ -9,16 +9,22 @@
 // Measurement functions of the simulated multimeter, in the order of its tables.
 enum SimFunction { SIM_VOLT, SIM_VOLT_AC, SIM_CURR, SIM_RES, SIM_FRES, SIM_FUNCTIONS };
 
-enum SimFaultKind { SIM_FAULT_ERROR, SIM_FAULT_TIMEOUT };
+// What a faulty command does: queue an error, stop answering (the read times out at once,
+// or only after the session's timeout, as a real silence does), or answer a query wrongly.
+enum SimFaultKind { SIM_FAULT_ERROR, SIM_FAULT_TIMEOUT, SIM_FAULT_STALL, SIM_FAULT_REPLY };
 
-// An SCPI command that errs or does not answer from its nth call on, once or for good.
+// How SIM_FAULT_REPLY spoils the answer of its query.
+enum SimReplyFault { SIM_REPLY_EMPTY, SIM_REPLY_GARBLED, SIM_REPLY_TRUNCATED, SIM_REPLY_OVERLONG, SIM_REPLY_WRONG_TYPE };
+
+// An SCPI command that misbehaves from its nth call on, once or for good.
 struct SimCommandFault {
   int command;  // row of the command table (sim_scpi.h)
   bool query;
   SimFaultKind kind;
   int from;
   bool forever;
-  std::string error;  // pushed into the error queue by SIM_FAULT_ERROR
+  std::string error;    // pushed into the error queue by SIM_FAULT_ERROR
+  SimReplyFault reply;  // for SIM_FAULT_REPLY
 };
 
 // An attribute whose reading gives a status instead of the value.

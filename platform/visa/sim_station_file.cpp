@@ -109,6 +109,29 @@ const AttrName kAttributes[] = {{"slot", VI_ATTR_SLOT},
                                 {"model_code", VI_ATTR_MODEL_CODE},
                                 {"manufacturer_id", VI_ATTR_MANF_ID}};
 
+// The words of a command fault's kind and of a reply fault.
+struct FaultName {
+  const char *name;
+  int value;
+};
+const FaultName kFaultKinds[] = {{"error", SIM_FAULT_ERROR},
+                                 {"timeout", SIM_FAULT_TIMEOUT},
+                                 {"stall", SIM_FAULT_STALL},
+                                 {"reply", SIM_FAULT_REPLY}};
+const FaultName kReplyFaults[] = {{"empty", SIM_REPLY_EMPTY},
+                                  {"garbled", SIM_REPLY_GARBLED},
+                                  {"truncated", SIM_REPLY_TRUNCATED},
+                                  {"overlong", SIM_REPLY_OVERLONG},
+                                  {"wrong_type", SIM_REPLY_WRONG_TYPE}};
+
+// The row of a table of words with that name, or nullptr.
+template <typename Row, size_t N>
+const Row *by_name(const Row (&rows)[N], const std::string &name) {
+  for (const Row &r : rows)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
 const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres"};
 
 bool valid_error_text(const std::string &e) {
@@ -134,22 +157,29 @@ void read_fault(const YAML::Node &f, SimResource *r) {
   } else if (f["attribute"]) {
     check_keys(f, "an attribute fault", {"attribute", "status"});
     std::string name = scalar(f["attribute"], "attribute");
-    const AttrName *a = nullptr;
-    for (const AttrName &k : kAttributes)
-      if (name == k.name) a = &k;
+    const AttrName *a = by_name(kAttributes, name);
     if (a == nullptr) fail(f["attribute"], "attribute", "'" + name + "' is not slot, mainframe_la, la, model_code or manufacturer_id");
     r->attr_faults.push_back({a->attr, status(required(f, "status"), "status")});
   } else if (f["command"]) {
-    check_keys(f, "a command fault", {"command", "kind", "from", "times", "error"});
+    check_keys(f, "a command fault", {"command", "kind", "from", "times", "error", "reply"});
     if (!r->is_dmm) fail(f, "command", "needs device: dmm");
     SimCommandFault c{};
     std::string header = scalar(f["command"], "command");
     if (!sim_scpi_resolve(header, &c.command, &c.query))
       fail(f["command"], "command", "'" + header + "' is not a command of the multimeter");
     std::string kind = scalar(required(f, "kind"), "kind");
-    if (kind == "error") c.kind = SIM_FAULT_ERROR;
-    else if (kind == "timeout") c.kind = SIM_FAULT_TIMEOUT;
-    else fail(f["kind"], "kind", "must be error or timeout");
+    const FaultName *k = by_name(kFaultKinds, kind);
+    if (k == nullptr) fail(f["kind"], "kind", "must be error, timeout, stall or reply");
+    c.kind = (SimFaultKind)k->value;
+    if (c.kind == SIM_FAULT_REPLY) {
+      if (!c.query) fail(f["command"], "command", "a reply fault needs a query (a header ending in ?)");
+      std::string how = scalar(required(f, "reply"), "reply");
+      const FaultName *r = by_name(kReplyFaults, how);
+      if (r == nullptr) fail(f["reply"], "reply", "must be empty, garbled, truncated, overlong or wrong_type");
+      c.reply = (SimReplyFault)r->value;
+    } else if (f["reply"]) {
+      fail(f["reply"], "reply", "only for kind: reply");
+    }
     c.from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
     std::string times = f["times"] ? scalar(f["times"], "times") : "once";
     if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");

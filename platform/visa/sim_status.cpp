@@ -13,6 +13,8 @@ const StatusInfo kStatuses[] = {
     {VI_SUCCESS, "VI_SUCCESS", "Operation completed successfully."},
     {VI_SUCCESS_TERM_CHAR, "VI_SUCCESS_TERM_CHAR", "The specified termination character was read."},
     {VI_SUCCESS_MAX_CNT, "VI_SUCCESS_MAX_CNT", "The number of bytes read is equal to the input count."},
+    {VI_SUCCESS_EVENT_DIS, "VI_SUCCESS_EVENT_DIS", "The specified event is already disabled."},
+    {VI_SUCCESS_QUEUE_EMPTY, "VI_SUCCESS_QUEUE_EMPTY", "The event queue was already empty."},
     {VI_SUCCESS_DEV_NPRESENT, "VI_SUCCESS_DEV_NPRESENT", "Session opened, but the device is not responding."},
     {VI_SUCCESS_NESTED_SHARED, "VI_SUCCESS_NESTED_SHARED", "The session holds a shared lock still."},
     {VI_SUCCESS_NESTED_EXCLUSIVE, "VI_SUCCESS_NESTED_EXCLUSIVE", "The session holds an exclusive lock still."},

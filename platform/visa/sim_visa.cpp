@@ -388,7 +388,16 @@ VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retC
   ViStatus st = device_of(vi, &s, &d);
   if (st != VI_SUCCESS) return st;
   if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
-  if (d->output_pos >= d->output_len) return VI_ERROR_TMO;  // nothing to answer: at once
+  if (d->output_pos >= d->output_len) {
+    // Nothing to answer: at once, unless the instrument stalled, which takes the timeout.
+    if (d->stall && s->timeout_ms != VI_TMO_INFINITE) {
+      std::chrono::milliseconds wait(s->timeout_ms);
+      g.unlock();
+      std::this_thread::sleep_for(wait);
+      g.lock();
+    }
+    return VI_ERROR_TMO;
+  }
   if (d->output_delay > 0) {
     double delay = d->output_delay;
     if (s->timeout_ms != VI_TMO_INFINITE && delay * 1000.0 > s->timeout_ms) {

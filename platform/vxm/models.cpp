@@ -21,8 +21,19 @@ constexpr Function FUNCTIONS[] = {
     {VXM_FUNC_VAC, "VOLT:AC", nullptr, nullptr, nullptr, 0},
 };
 
-// The model field of the identity, exactly as the instruments give it.
-constexpr const char *ACCEPTED_MODELS[] = {"VK-9", "BK-9", "HP E1412A"};
+// The CONFigure? names each model may give; those FUNCTIONS lacks are reported as
+// VXM_FUNC_OTHER, any other name is an answer the driver refuses.
+constexpr const char *VK9_FUNCTIONS[] = {"VOLT", "VOLT:AC", "CURR", "RES", "FRES"};
+constexpr const char *E1412_FUNCTIONS[] = {"VOLT", "VOLT:AC", "CURR", "CURR:AC", "RES",
+                                           "FRES", "FREQ", "PER"};
+
+// Columns: see Model in models.h. The name is the model field of the identity, exactly as
+// the instruments give it.
+constexpr Model MODELS[] = {
+    {"VK-9", VK9_FUNCTIONS, std::size(VK9_FUNCTIONS)},
+    {"BK-9", VK9_FUNCTIONS, std::size(VK9_FUNCTIONS)},
+    {"HP E1412A", E1412_FUNCTIONS, std::size(E1412_FUNCTIONS)},
+};
 
 // Firmware revisions the command set of this driver was checked against.
 constexpr const char *KNOWN_FIRMWARE[] = {"1.0", "1.1"};
@@ -52,8 +63,25 @@ double ClampToLargestRange(const Function &function, double range) {
   return range > largest ? largest : range;
 }
 
-bool IsAcceptedModel(const char *model) {
-  return InList(ACCEPTED_MODELS, std::size(ACCEPTED_MODELS), model);
+const Model *ModelByName(const char *name) {
+  for (const Model &m : MODELS)
+    if (std::strcmp(m.name, name) == 0) return &m;
+  return nullptr;
+}
+
+bool MayReport(const Model *model, const char *name, size_t length) {
+  for (const Model &m : MODELS) {
+    if (model && model != &m) continue;
+    for (size_t i = 0; i < m.functionCount; ++i)
+      if (std::strlen(m.functions[i]) == length && strncasecmp(m.functions[i], name, length) == 0)
+        return true;
+  }
+  return false;
+}
+
+bool IsInstrumentRange(const Function &function, double range) {
+  if (function.rangeCount == 0) return range > 0;
+  return range >= function.ranges[0] && range <= function.ranges[function.rangeCount - 1];
 }
 
 bool IsKnownFirmware(const char *firmware) {

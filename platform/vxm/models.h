@@ -29,8 +29,22 @@ const Function *FunctionByReportedName(const char *name, size_t length);
 // The range value to send for a requested one: above the largest range, the largest.
 double ClampToLargestRange(const Function &function, double range);
 
-// Whether the identity's model field names an instrument the driver works with.
-bool IsAcceptedModel(const char *model);
+// One model the driver works with, and the answers it may give.
+//   name           the model field of its identity
+//   functions      the names its CONFigure? answer may give, VOLT:AC and unknown ones included
+struct Model {
+  const char *name;
+  const char *const *functions;
+  size_t functionCount;
+};
+
+// The model of that identity field, or nullptr for an instrument the driver does not accept.
+const Model *ModelByName(const char *name);
+// Whether the model (any accepted one for nullptr) may name that function in CONFigure?.
+bool MayReport(const Model *model, const char *name, size_t length);
+// Whether a reported range lies within the function's ranges (any positive value for a
+// function without a table).
+bool IsInstrumentRange(const Function &function, double range);
 // Whether the driver was written for that firmware revision.
 bool IsKnownFirmware(const char *firmware);
 

@@ -11,19 +11,24 @@ constexpr size_t RESPONSE_SIZE = 256;
 ViStatus Write(ViSession vi, const char *command);
 // Sends a query and reads its one-line answer, without the line end, into response.
 ViStatus Ask(Session &session, const char *query, char *response, size_t size);
-// A query whose answer is one number.
-ViStatus AskNumber(Session &session, const char *query, double *value);
+// A query whose answer is one number, at most limit in magnitude.
+ViStatus AskNumber(Session &session, const char *query, double limit, double *value);
+// A query whose answer is an integer within lo..hi.
+ViStatus AskInteger(Session &session, const char *query, long lo, long hi, long *value);
 // A query whose answer is 0 or 1.
 ViStatus AskBool(Session &session, const char *query, ViInt16 *state);
+// Refuses an answer: VI_ERROR_INV_RESPONSE, with the query and the answer (quoted and
+// escaped) as the session's detail.
+ViStatus RefuseReply(Session &session, const char *query, const char *reply, size_t length);
 
 // Asks the error queue; an entry becomes VXM_ERROR_INSTRUMENT with its text kept as the
-// session's detail, and the rest of the queue is emptied.
+// session's detail, and the rest of the queue is emptied. A timeout of a query, here or
+// in Ask, is followed by a device clear and the same reading of the queue, so that no
+// error is left to be blamed on a later command.
 ViStatus CheckErrorQueue(Session &session);
 // A setting command followed by the error-queue check.
 ViStatus Command(Session &session, const char *command);
 
-// Parses a whole SCPI number (leading '+' allowed, surrounding blanks ignored), locale-free.
-bool ParseNumber(const char *text, size_t length, double *value);
 // Formats a range value for a command, locale-free.
 void FormatNumber(double value, char *out, size_t size);
 

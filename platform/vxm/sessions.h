@@ -4,10 +4,13 @@
 
 namespace vxm {
 
+struct Model;
+
 struct Session {
   ViSession vi;            // VISA session number; 0 marks a free slot
   bool open;               // false once closed: the slot still explains its last status
   char firmware[64];       // firmware field of the identity, empty until asked
+  const Model *model;      // the identified model; nullptr until asked
   ViStatus detailStatus;   // the status that detail explains
   char detail[160];        // the instrument's error text or answer behind detailStatus
 };

@@ -8,6 +8,7 @@
 #include "platform/vxm/messages.h"
 #include "platform/vxm/models.h"
 #include "platform/vxm/protocol.h"
+#include "platform/vxm/replies.h"
 #include "platform/vxm/sessions.h"
 
 using namespace vxm;
@@ -41,37 +42,23 @@ ViStatus Lookup(ViSession vi, Session **session) {
   return *session ? VI_SUCCESS : VI_ERROR_INV_OBJECT;
 }
 
-// Cuts the next comma-separated field of an identity, without surrounding blanks.
-const char *NextField(char **cursor) {
-  char *start = *cursor;
-  if (!start) return "";
-  char *comma = std::strchr(start, ',');
-  *cursor = comma ? comma + 1 : nullptr;
-  if (comma) *comma = '\0';
-  while (*start == ' ') ++start;
-  char *end = start + std::strlen(start);
-  while (end > start && end[-1] == ' ') *--end = '\0';
-  return start;
-}
-
-// *IDN? answers "maker,model,serial,firmware"; keeps the firmware in the session.
+// *IDN? answers "maker,model,serial,firmware"; keeps the model and firmware in the session.
 ViStatus AskIdentity(Session &session, bool *accepted) {
   char identity[RESPONSE_SIZE];
   ViStatus st = Ask(session, "*IDN?", identity, sizeof identity);
   if (st < 0) return st;
   char copy[RESPONSE_SIZE];
   CopyText(copy, identity);
-  char *cursor = copy;
-  NextField(&cursor);
-  const char *model = NextField(&cursor);
-  NextField(&cursor);
-  const char *firmware = NextField(&cursor);
-  *accepted = IsAcceptedModel(model);
+  Identity fields{};
+  if (!ParseIdentity(copy, &fields) || std::strlen(fields.firmware) >= sizeof session.firmware)
+    return RefuseReply(session, "*IDN?", identity, std::strlen(identity));
+  session.model = ModelByName(fields.model);
+  *accepted = session.model != nullptr;
   if (!*accepted) {
     SetDetail(session, VI_ERROR_FAIL_ID_QUERY, identity);
     return VI_SUCCESS;
   }
-  std::snprintf(session.firmware, sizeof session.firmware, "%s", firmware);
+  std::snprintf(session.firmware, sizeof session.firmware, "%s", fields.firmware);
   return VI_SUCCESS;
 }
 
@@ -230,8 +217,8 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (!result) return VI_ERROR_PARAMETER2;
   if (!message) return VI_ERROR_PARAMETER3;
   st = viSetAttribute(vi, VI_ATTR_TMO_VALUE, SELF_TEST_TIMEOUT_MS);
-  double code = 0;
-  if (st >= 0) st = AskNumber(*session, "*TST?", &code);
+  long code = 0;
+  if (st >= 0) st = AskInteger(*session, "*TST?", -32768, 32767, &code);
   ViStatus restored = viSetAttribute(vi, VI_ATTR_TMO_VALUE, TIMEOUT_MS);
   if (st >= 0 && restored < 0) st = restored;
   if (st < 0) {
@@ -243,8 +230,7 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (code == 0)
     CopyText(message, "Самоконтроль пройден");
   else
-    std::snprintf(message, TEXT_SIZE, "Самоконтроль не пройден: код неисправности %d",
-                  static_cast<int>(code));
+    std::snprintf(message, TEXT_SIZE, "Самоконтроль не пройден: код неисправности %ld", code);
   return VI_SUCCESS;
 }
 
@@ -294,21 +280,18 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   char answer[RESPONSE_SIZE];
   st = Ask(*session, "CONF?", answer, sizeof answer);
   if (st < 0) return st;
-  const char *name = answer[0] == '"' ? answer + 1 : answer;
-  size_t nameLength = std::strcspn(name, " \"");
-  const char *value = name + nameLength;
-  size_t valueLength = std::strcspn(value, ",\"");
-  const Function *f = FunctionByReportedName(name, nameLength);
+  Configuration reported{};
+  if (!ParseConfiguration(answer, &reported) ||
+      !MayReport(session->model, reported.name, reported.nameLength))
+    return RefuseReply(*session, "CONF?", answer, std::strlen(answer));
+  const Function *f = FunctionByReportedName(reported.name, reported.nameLength);
   if (!f) {
-    // A function the driver does not know: reported as such, with no range.
+    // A function of the instrument that the driver does not know: reported as such, with no range.
     *function = VXM_FUNC_OTHER;
     return VI_SUCCESS;
   }
-  double reported = 0;
-  if (!ParseNumber(value, valueLength, &reported)) {
-    SetDetail(*session, VI_ERROR_INV_RESPONSE, answer);
-    return VI_ERROR_INV_RESPONSE;
-  }
+  if (!reported.hasRange || !IsInstrumentRange(*f, reported.range))
+    return RefuseReply(*session, "CONF?", answer, std::strlen(answer));
   ViInt16 isAuto = 0;
   if (f->sense) {
     char query[64];
@@ -318,7 +301,7 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   }
   *function = f->code;
   *autoRange = isAuto;
-  *range = reported;
+  *range = reported.range;
   return VI_SUCCESS;
 }
 
@@ -363,7 +346,7 @@ VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading
   if (!overloaded) return VI_ERROR_PARAMETER2;
   if (!reading) return VI_ERROR_PARAMETER3;
   double value = 0;
-  st = AskNumber(*session, "READ?", &value);
+  st = AskNumber(*session, "READ?", OVERLOAD, &value);
   if (st < 0) return st;
   *reading = value;
   if (std::fabs(value) >= OVERLOAD) {

@@ -1,21 +1,37 @@
 // The panel with the real driver on the simulated station: what the operator sees of
 // readings, ranges, functions and failures of a real instrument.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/vxm/vxm.h"
 #include "platform/visa/visa.h"
 #include "tests/measurement/fixture.h"
+#include "tests/support/scratch_file.h"
 
 namespace {
 
 class EndToEnd : public PanelTest {
  protected:
   // The VISA loader takes the simulator and its station at the first session.
+  // The loader traces every call, so that a test can compare what the instrument said
+  // with what the panel showed.
   static void SetUpTestSuite() {
     // A path keeps the system's own bytes, so it is not converted to Windows-1251.
     setenv("DMM_STATION", reinterpret_cast<const char *>(u8"" MEASUREMENT_STATION_FILE), 1);
     unsetenv("DMM_VISA_LIBRARY");
+    setenv("DMM_VISA_TRACE", TracePath().c_str(), 1);
+  }
+  // In the process's own scratch folder: never a file an earlier run left.
+  static std::string TracePath() { return scratch::path("trace.log"); }
+  static std::string Text(ViStatus st) {
+    char text[256] = "";
+    vxm_error_message(vi, st, text);
+    return text;
   }
   // Opens the instrument as the selection does, and configures it as start-up does.
   void Open(const char *descriptor) {
@@ -98,6 +114,94 @@ TEST_F(EndToEnd, ReadTimeoutIsReportedOnceAndStopsTheRun) {
   EXPECT_EQ(ShownResult(), lastGood);
   LoopPass();
   EXPECT_EQ(op::PopupsShown(), 0) << "reported once";
+}
+
+// The answers READ? got on the session, in order, from the loader's trace: the reading as
+// the instrument wrote it, or "timeout".
+std::vector<std::string> ReadingsOnTheWire(const std::string &trace, ViSession session) {
+  std::ifstream in(trace);
+  char of[32];
+  std::snprintf(of, sizeof of, " vi=0x%08X ", session);
+  std::vector<std::string> readings;
+  bool asked = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(of) == std::string::npos) continue;
+    if (line.find(" viWrite ") != std::string::npos) {
+      asked = line.find("data=\"READ?\\n\"") != std::string::npos;
+    } else if (asked && line.find(" viRead ") != std::string::npos) {
+      size_t data = line.find("data=\"");
+      readings.push_back(line.find("VI_ERROR_TMO") != std::string::npos ? "timeout"
+                         : data == std::string::npos ? "?"
+                                                     : line.substr(data + 6, line.find('\\', data) - data - 6));
+      asked = false;
+    }
+  }
+  return readings;
+}
+
+TEST_F(EndToEnd, AResetWhoseErrorCheckTimesOutLeavesNoErrorForTheNextCommand) {
+  Open("VXI0::5::INSTR");
+  op::ExpectMessage(kTitle, "Ошибка прибора: -222,\"Data out of range\"");
+  op::ChooseMenuItem(menuBar, menu::RESET);
+  op::VerifyPopups();
+
+  op::PickRingItem(mainPanel, mp::MODE, 1);  // 2-wire ohms
+  EXPECT_EQ(op::PopupsShown(), 0) << "the reset's error was blamed on the function change";
+  EXPECT_EQ(Mode, MODE_RES);
+  ViInt16 function = 0, autoRange = 0;
+  ViReal64 range = 0;
+  ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_RES) << "the instrument itself switched";
+}
+
+TEST_F(EndToEnd, AnAnswerThatDoesNotParseIsOnePopupAndLeavesTheSettings) {
+  Open("VXI0::6::INSTR");
+  op::ExpectMessage(kTitle, "Неверный ответ прибора: на запрос CONF? получено \"\"");
+  op::PickRingItem(mainPanel, mp::RANGE, 2);  // "1 В"; its read-back gets the empty answer
+  op::VerifyPopups();
+  EXPECT_EQ(status, VI_ERROR_INV_RESPONSE);
+  EXPECT_EQ(Mode, MODE_U) << "not forced to DC volts auto range by a bad answer";
+  EXPECT_EQ(Range, 1);
+  EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "1 В");
+
+  op::PickRingItem(mainPanel, mp::RANGE, 3);  // "10 В"
+  EXPECT_EQ(op::PopupsShown(), 0);
+  EXPECT_EQ(Range, 10);
+}
+
+// The instrument falls silent for the whole timeout in the middle of a cyclic run.
+TEST_F(EndToEnd, ARealTimeoutInACyclicRunIsOnePopupAndNoReadingIsLostOrDoubled) {
+  Open("VXI0::7::INSTR");
+  std::vector<double> shown;
+  op::ChooseMenuItem(menuBar, menu::CYCLE);
+  op::Toggle(mainPanel, mp::START);  // 1st READ?
+  shown.push_back(ShownResult());
+  LoopPass();  // 2nd
+  shown.push_back(ShownResult());
+
+  op::ExpectMessage(kTitle, Text(VI_ERROR_TMO));
+  auto start = std::chrono::steady_clock::now();
+  LoopPass();  // 3rd: silent for the session's 2 s
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  op::VerifyPopups();
+  EXPECT_EQ(status, VI_ERROR_TMO);
+  EXPECT_EQ(::Run, 0);
+  EXPECT_EQ(StartToggle(), 0);
+  EXPECT_EQ(ShownResult(), shown.back()) << "the last reading stays shown";
+  LoopPass();
+  EXPECT_EQ(op::PopupsShown(), 0) << "reported once";
+
+  op::Toggle(mainPanel, mp::START);  // the operator starts again
+  shown.push_back(ShownResult());
+  LoopPass();
+  shown.push_back(ShownResult());
+  EXPECT_EQ(op::PopupsShown(), 0);
+
+  std::vector<std::string> wire = ReadingsOnTheWire(TracePath(), vi);
+  ASSERT_EQ(wire.size(), 5u) << "every pass asked once";
+  EXPECT_EQ(wire[2], "timeout");
+  wire.erase(wire.begin() + 2);
+  for (size_t i = 0; i < wire.size(); ++i) EXPECT_EQ(std::stod(wire[i]), shown[i]) << "reading " << i;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 """A VISA client we did not write (Debian's pyvisa, ctypes backend) against libvisasim.so
-with the built-in station. Exits 77 (skipped) where pyvisa is absent."""
+with the built-in station, or against the loader forwarding to it. With DMM_VISA_TRACE set,
+the loader's trace of the session is checked too. Exits 77 (skipped) where pyvisa is absent."""
 import math
+import os
+import re
 import sys
 
 try:
@@ -37,6 +40,27 @@ def main(library):
         raise AssertionError("a missing resource opened")
     rm.close()
     print("pyvisa", pyvisa.__version__, "talked to", library, ":", identity.strip(), reading)
+    if os.environ.get("DMM_VISA_TRACE"):
+        check_trace(os.environ["DMM_VISA_TRACE"], identity)
+
+
+def check_trace(path, identity):
+    """The calls pyvisa made, one line each, in the documented format."""
+    with open(path, encoding="ascii") as f:
+        lines = f.read().splitlines()
+    os.remove(path)
+    header = [n for n, line in enumerate(lines) if line.startswith("# visaload: process %d " % os.getpid())]
+    assert header, "no header line of this process"
+    calls = lines[header[-1] + 1:]
+    field = r' [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+)'
+    form = re.compile(r"^[0-9]+\.[0-9]{6} [0-9]+\.[0-9]{6} vi[A-Za-z]+(%s)* -> [A-Z_]+ 0x[0-9A-F]{8}(%s)*$" % (field, field))
+    for line in calls:
+        assert form.match(line), line
+    text = "\n".join(calls)
+    assert re.search(r' viWrite vi=0x[0-9A-F]{8} count=7 data="\*IDN\?\\r\\n" -> VI_SUCCESS ', text), text
+    assert ' data="%s\\n"' % identity.strip() in text, text
+    assert ' viOpen rm=' in text and 'name="VXI0::99::INSTR"' in text and "-> VI_ERROR_RSRC_NFOUND 0xBFFF0011" in text, text
+    print(len(calls), "calls traced")
 
 
 if __name__ == "__main__":

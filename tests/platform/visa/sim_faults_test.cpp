@@ -1,5 +1,7 @@
 // Faults injected from the station file: viOpen, attributes, viFindNext, SCPI commands
 // that err or hang, and readings slower than the session's timeout.
+#include <chrono>
+
 #include "platform/visa/sim_station.h"
 #include "tests/platform/visa/sim_fixture.h"
 
@@ -134,6 +136,64 @@ TEST(Faults, AReadingSlowerThanTheTimeoutTimesOutAtOnce) {
   ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 100), VI_SUCCESS);
   EXPECT_EQ(query(vi, "READ?"), kTimeout);
   EXPECT_EQ(query(vi, "*OPC?"), "1");  // the instrument still answers what takes no time
+  viClose(rm);
+}
+
+const char *kReplies = R"(
+resources:
+  - descriptor: VXI0::1::INSTR
+    slot: 1
+    mainframe_la: 0
+    la: 1
+    model_code: 324
+    device: dmm
+    identity: VXM,VK-9,1,1.0
+    reading_time: 0
+    noise: 0
+    faults:
+      - {command: "CONF?", kind: reply, reply: empty, from: 2}
+      - {command: "*IDN?", kind: reply, reply: garbled}
+      - {command: "*IDN?", kind: reply, reply: wrong_type, from: 2}
+      - {command: "READ?", kind: reply, reply: truncated, times: forever}
+      - {command: "SYST:ERR?", kind: reply, reply: overlong}
+      - {command: "*TST?", kind: reply, reply: wrong_type}
+      - {command: "FUNC?", kind: stall, from: 2}
+)";
+
+TEST(Faults, AQueryAnswersEmptyGarbledTruncatedOverLongOrOfTheWrongType) {
+  ViSession rm = start_station(kReplies);
+  ViSession vi = open_instr(rm, "VXI0::1::INSTR");
+  EXPECT_EQ(query(vi, "CONF?"), "\"VOLT +1.000000E+01,+3.000000E-06\"");
+  EXPECT_EQ(query(vi, "CONF?"), "");
+  EXPECT_EQ(query(vi, "CONF?"), "\"VOLT +1.000000E+01,+3.000000E-06\"") << "once";
+  std::string garbled = "VXM,VK-9,1,1.0";
+  for (char &c : garbled) c = (char)(c | 0x80);
+  EXPECT_EQ(query(vi, "*IDN?"), garbled);
+  EXPECT_EQ(query(vi, "*IDN?"), "+1.00000000E+00");
+  EXPECT_EQ(query(vi, "*TST?"), "ON");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(query(vi, "READ?"), "+1.2345") << "for good";
+  std::string overlong = query(vi, "SYST:ERR?");
+  EXPECT_EQ(overlong.size(), 1000u);
+  EXPECT_EQ(overlong.substr(0, 15), "+0,\"No error\"99");
+  EXPECT_EQ(overlong.find_first_not_of('9', 13), std::string::npos);
+  EXPECT_EQ(query(vi, "*IDN?;SYST:ERR?"), "VXM,VK-9,1,1.0;+0,\"No error\"");
+  viClose(rm);
+}
+
+// A stalled instrument holds the read for the session's timeout, as a real silence does.
+TEST(Faults, AStallWaitsTheSessionsTimeoutAndViClearRecovers) {
+  ViSession rm = start_station(kReplies);
+  ViSession vi = open_instr(rm, "VXI0::1::INSTR");
+  ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+  EXPECT_EQ(query(vi, "FUNC?"), "\"VOLT\"");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(query(vi, "FUNC?"), kTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(viClear(vi), VI_SUCCESS);
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(receive(vi), kTimeout) << "nothing pending, and no longer stalled";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(query(vi, "FUNC?"), "\"VOLT\"");
   viClose(rm);
 }
 

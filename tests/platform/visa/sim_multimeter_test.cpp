@@ -186,6 +186,21 @@ TEST(Multimeter, AnswersItsCommandSetAsScripted) {
   }
 }
 
+// The queue overflows only when an error arrives at a full queue: 20 errors are 20 entries.
+TEST(Multimeter, ErrorQueueOverflowsOnlyPastItsSize) {
+  for (int errors : {20, 21, 30}) {
+    ViSession rm = start_station(kMeter);
+    ViSession vi = open_instr(rm, "VXI0::24::INSTR");
+    for (int i = 0; i < errors; ++i) ASSERT_EQ(send(vi, "BAD"), VI_SUCCESS);
+    std::vector<std::string> entries;
+    for (std::string e; (e = query(vi, "SYST:ERR?")) != kNoError && entries.size() < 40;) entries.push_back(e);
+    std::vector<std::string> expected(20, "-113,\"Undefined header\"");
+    if (errors > 20) expected.back() = "-350,\"Queue overflow\"";
+    EXPECT_EQ(entries, expected) << errors << " errors";
+    viClose(rm);
+  }
+}
+
 TEST(Multimeter, NoiseVariesReadingsAroundTheSignal) {
   ViSession rm = start_station(R"(
 resources:

@@ -56,6 +56,10 @@ const Bad kBad[] = {
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0x1FFFFFFFF}\n", 8, "open"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {reboot: 1}\n", 8, "faults"},
     {"find_next: maybe\nresources:\n" + kGood, 1, "find_next"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply}\n", 9, "reply"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
 };
 
 TEST(StationFile, TheDocumentedExampleLoads) {

@@ -5,7 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/visa/visa.h"
 #include "tests/support/scratch_file.h"
@@ -144,6 +150,84 @@ TEST(VisaLoader, StatusTextsComeFromTheLoadedLibraryOrSayNoneIsLoaded) {
         std::exit(st == VI_SUCCESS && std::string(desc).find("Timeout") != std::string::npos ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^$");
+}
+
+std::vector<std::string> TraceLines(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// One documented line per call: time, duration, function, arguments, status name and value.
+// A field is name=value, the value a word or a quoted, escaped text that "..." may follow.
+const std::string kField = R"( [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+))";
+const std::regex kCallLine("^[0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField + ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" +
+                           kField + ")*$");
+
+// A long line with characters to escape, a query, its answer and a read with none left.
+void TalkToTheMultimeter() {
+  ViSession rm = VI_NULL, vi = VI_NULL;
+  viOpenDefaultRM(&rm);
+  viOpen(rm, "VXI3::9::INSTR", VI_NO_LOCK, 0, &vi);
+  std::string line = "*IDN?;:CONF:VOLT \"\\\t\x01" + std::string(200, 'x') + "\n";
+  ViUInt32 n = 0;
+  viWrite(vi, (ViConstBuf)line.data(), (ViUInt32)line.size(), &n);
+  viWrite(vi, (ViConstBuf) "*IDN?\n", 6, &n);
+  char answer[64];
+  viRead(vi, (ViBuf)answer, sizeof answer, &n);
+  viRead(vi, (ViBuf)answer, sizeof answer, &n);
+  ViUInt16 model = 0;
+  viGetAttribute(vi, VI_ATTR_MODEL_CODE, &model);
+  ViUInt16 statusByte = 0;
+  viReadSTB(vi, &statusByte);
+  viClose(rm);
+}
+
+TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
+  std::string trace = scratch::path("trace.log");
+  std::string station = one_resource_station();
+  EXPECT_EXIT(
+      {
+        environment(nullptr, station.c_str());
+        setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+        TalkToTheMultimeter();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+  std::vector<std::string> lines = TraceLines(trace);
+  ASSERT_EQ(lines.size(), 10u) << lines.back();
+  EXPECT_EQ(lines[0].rfind("# visaload: process ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("libvisasim.so"), std::string::npos) << lines[0];
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kCallLine)) << lines[i];
+  auto after = [](const std::string &line, const std::string &from) { return line.substr(line.find(from)); };
+  EXPECT_EQ(after(lines[1], "viOpenDefaultRM"), "viOpenDefaultRM -> VI_SUCCESS 0x00000000 rm=0x00010001");
+  EXPECT_EQ(after(lines[2], "viOpen "),
+            "viOpen rm=0x00010001 name=\"VXI3::9::INSTR\" mode=0 timeout=0 -> VI_SUCCESS 0x00000000 vi=0x00010002");
+  EXPECT_EQ(after(lines[3], "viWrite"), "viWrite vi=0x00010002 count=222 data=\"*IDN?;:CONF:VOLT \\\"\\\\\\t\\x01" +
+                                            std::string(128 - 21, 'x') + "\"... -> VI_SUCCESS 0x00000000 ret=222");
+  EXPECT_EQ(after(lines[5], "viRead"),
+            "viRead vi=0x00010002 count=64 -> VI_SUCCESS 0x00000000 ret=19 data=\"VXM,VK-9,10009,1.0\\n\"");
+  EXPECT_EQ(after(lines[6], "viRead"), "viRead vi=0x00010002 count=64 -> VI_ERROR_TMO 0xBFFF0015 ret=0");
+  EXPECT_EQ(after(lines[7], "viGetAttribute"),
+            "viGetAttribute vi=0x00010002 attr=VI_ATTR_MODEL_CODE -> VI_SUCCESS 0x00000000 value=324");
+  EXPECT_EQ(after(lines[8], "viReadSTB"), "viReadSTB vi=0x00010002 -> VI_SUCCESS 0x00000000 stb=4");
+  EXPECT_EQ(after(lines[9], "viClose"), "viClose vi=0x00010001 -> VI_SUCCESS 0x00000000");
+}
+
+TEST(VisaTrace, AFileThatCannotBeOpenedIsOneLineOnStderrAndNoTrace) {
+  std::string fifo = scratch::path("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string station = one_resource_station();
+  for (const std::string &path : {std::string("/nonexistent/trace.log"), fifo}) {
+    EXPECT_EXIT(
+        {
+          environment(nullptr, station.c_str());
+          setenv("DMM_VISA_TRACE", path.c_str(), 1);
+          std::exit(count_resources() == 1 && count_resources() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^visaload: cannot open the trace file " + path + ": [^\n]*\n$");
+  }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ constexpr const char *RANGE_ERROR = "VXI0::14::INSTR";    // RANG errs for good
 constexpr const char *BK9 = "VXI0::15::INSTR";            // BK-9, firmware 1.1
 constexpr const char *SELF_TEST_TIMEOUT = "VXI0::16::INSTR"; // *TST? never answers
 constexpr const char *SETTING_TIMEOUT = "VXI0::17::INSTR";   // CONF:RES hangs once
+constexpr const char *RESET_CHECK_TIMEOUT = "VXI0::18::INSTR"; // 2nd *RST errs, its check hangs
+constexpr const char *CONFQ_EMPTY = "VXI0::19::INSTR";       // CONF? answers empty once
 }  // namespace station
 
 // The signals station.yaml puts at the inputs of GOOD.

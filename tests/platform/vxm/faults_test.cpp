@@ -86,6 +86,30 @@ TEST_F(Faults, InstrumentErrorTextBelongsToItsSession) {
   EXPECT_EQ(Message(vi, VI_ERROR_TMO), "Истекло время ожидания ответа прибора");
 }
 
+// The reset's error stays with the reset although its check timed out: the function change
+// after it is judged on its own.
+TEST_F(Faults, AResetWhoseErrorCheckTimesOutKeepsItsErrorToItself) {
+  Open(station::RESET_CHECK_TIMEOUT);
+  EXPECT_EQ(vxm_reset(vi), VXM_ERROR_INSTRUMENT);
+  EXPECT_EQ(Message(vi, VXM_ERROR_INSTRUMENT), "Ошибка прибора: -222,\"Data out of range\"");
+  EXPECT_EQ(vxm_configure(vi, VXM_FUNC_RES), VI_SUCCESS);
+  ViInt16 function = 0, autoRange = 0;
+  ViReal64 range = 0;
+  EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_RES);
+}
+
+TEST_F(Faults, AnEmptyConfigurationIsRefusedNotTakenForAnotherFunction) {
+  Open(station::CONFQ_EMPTY);
+  ViInt16 function = 9, autoRange = 9;
+  ViReal64 range = 9;
+  EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_ERROR_INV_RESPONSE);
+  EXPECT_EQ(Message(vi, VI_ERROR_INV_RESPONSE), "Неверный ответ прибора: на запрос CONF? получено \"\"");
+  EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_VDC);
+}
+
 TEST_F(Faults, SelfTestThatCannotRunSaysWhy) {
   Open(station::SELF_TEST_TIMEOUT);
   ViInt16 code = 5;

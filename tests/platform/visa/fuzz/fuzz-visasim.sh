@@ -14,13 +14,12 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target "$target" -j8
 
-# The corpus grows in the build folder, starting from the station example and a few messages.
+# The corpus grows in the build folder, starting from the station example and the seeds here.
 corpus="$build/$target-corpus"
 mkdir -p "$corpus"
 if [ "$target" = fuzz_station_file ]; then
-  cp -n platform/visa/station-example.yaml "$corpus"/
+  cp -n platform/visa/station-example.yaml tests/platform/visa/fuzz/seeds/station/* "$corpus"/
 else
-  printf '?*VXI[0-9]*::?*INSTR\nVXI0::24::INSTR' >"$corpus/expr"
-  printf 'CONF:VOLT 10;:READ?;CONF?\n*IDN?;SYST:ERR?\nFUNC "VOLT:AC";VOLT:AC:RANG:AUTO OFF' >"$corpus/scpi"
+  cp -n tests/platform/visa/fuzz/seeds/messages/* "$corpus"/
 fi
 exec "$build/$target" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$build/$target-" "$@" "$corpus"

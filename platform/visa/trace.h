@@ -1,0 +1,39 @@
+// The loader's I/O trace: with DMM_VISA_TRACE=FILE, one line per VISA call appended to FILE.
+#pragma once
+#include <cstddef>
+#include "platform/visa/visa.h"
+
+namespace trace {
+
+// The most bytes of a buffer or string a line shows; longer ones end in "...".
+constexpr size_t SHOWN_BYTES = 128;
+
+// Opens the file DMM_VISA_TRACE names, if any; a file that cannot be opened is one line on
+// stderr and no trace.
+void Open();
+// Notes in the trace which library the calls go to (nullptr: none could be loaded).
+void NoteLibrary(const char *path);
+bool On();
+// Seconds of the monotonic clock.
+double Now();
+
+// One line being written: the call's name and timing first, then its fields.
+struct Line {
+  char text[2048];
+  size_t length;
+};
+void Begin(Line &line, const char *function, double start);
+void Field(Line &line, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// name="escaped bytes", cut at SHOWN_BYTES.
+void Bytes(Line &line, const char *name, const void *data, size_t size);
+// name="escaped text" of a NUL-terminated string, or name=null.
+void Text(Line &line, const char *name, const char *text);
+void Attribute(Line &line, ViAttr attr);
+// The value of an attribute as viGetAttribute wrote it, when its type is known.
+void AttributeValue(Line &line, ViAttr attr, const void *value);
+// "-> NAME 0xHEX": the status the call returned; the outputs follow it.
+void Status(Line &line, ViStatus status);
+// Appends the line to the trace in one write.
+void End(Line &line);
+
+}  // namespace trace
