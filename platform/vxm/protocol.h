@@ -1,7 +1,7 @@
 // The SCPI talk with the instrument: commands, queries, number parsing and the error queue.
 #pragma once
 #include <cstddef>
-#include "platform/vxm/sessions.h"
+#include "platform/vxm/state.h"
 
 namespace vxm {
 
@@ -28,6 +28,12 @@ ViStatus RefuseReply(Session &session, const char *query, const char *reply, siz
 ViStatus CheckErrorQueue(Session &session);
 // A setting command followed by the error-queue check.
 ViStatus Command(Session &session, const char *command);
+
+// A switch: "HEADER ON|OFF" followed by the error-queue check, and "HEADER?" answered 0 or 1.
+ViStatus SetSwitch(Session &session, const char *header, bool on);
+ViStatus AskSwitch(Session &session, const char *header, ViInt16 *state);
+// "HEADER VALUE" with the value locale-free, followed by the error-queue check.
+ViStatus SetNumber(Session &session, const char *header, double value);
 
 // Formats a range value for a command, locale-free.
 void FormatNumber(double value, char *out, size_t size);
