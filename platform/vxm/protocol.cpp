@@ -213,10 +213,16 @@ ViStatus Command(Session &session, const char *command) {
   return CheckErrorQueue(session);
 }
 
-ViStatus SetSwitch(Session &session, const char *header, bool on) {
+ViStatus WriteSwitch(ViSession vi, const char *header, bool on) {
   char command[COMMAND_SIZE];
   std::snprintf(command, sizeof command, "%s %s", header, on ? "ON" : "OFF");
-  return Command(session, command);
+  return Write(vi, command);
+}
+
+ViStatus SetSwitch(Session &session, const char *header, bool on) {
+  ViStatus st = WriteSwitch(session.vi, header, on);
+  if (st < 0) return st;
+  return CheckErrorQueue(session);
 }
 
 ViStatus AskSwitch(Session &session, const char *header, ViInt16 *state) {

@@ -29,7 +29,9 @@ ViStatus CheckErrorQueue(Session &session);
 // A setting command followed by the error-queue check.
 ViStatus Command(Session &session, const char *command);
 
-// A switch: "HEADER ON|OFF" followed by the error-queue check, and "HEADER?" answered 0 or 1.
+// A switch: "HEADER ON|OFF" alone, or followed by the error-queue check; and "HEADER?",
+// answered 0 or 1.
+ViStatus WriteSwitch(ViSession vi, const char *header, bool on);
 ViStatus SetSwitch(Session &session, const char *header, bool on);
 ViStatus AskSwitch(Session &session, const char *header, ViInt16 *state);
 // "HEADER VALUE" with the value locale-free, followed by the error-queue check.

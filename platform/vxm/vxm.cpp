@@ -195,9 +195,7 @@ ViStatus AskConfiguration(Session &session, ViInt16 *function, ViInt16 *autoRang
 // Auto range, or a fixed one: auto range off, then the range, the largest above it.
 ViStatus SetRange(Session &session, const Function &function, ViInt16 autoRange, ViReal64 range) {
   if (autoRange) return SetSwitch(session, function.autoRange, true);
-  char command[64];
-  std::snprintf(command, sizeof command, "%s OFF", function.autoRange);
-  ViStatus st = Write(session.vi, command);
+  ViStatus st = WriteSwitch(session.vi, function.autoRange, false);
   if (st < 0) return st;
   return SetNumber(session, function.range, ClampToLargestRange(function, range));
 }
