@@ -16,11 +16,15 @@ using models::VOLT_RANGES;
 
 // Columns: see Function in commands.h.
 constexpr Function FUNCTIONS[] = {
-    {VXM_FUNC_VDC, "VOLT", "CONF:VOLT:DC", "VOLT:DC:RANG", "VOLT:DC:RANG:AUTO", VOLT_RANGES, std::size(VOLT_RANGES)},
-    {VXM_FUNC_IDC, "CURR", "CONF:CURR:DC", "CURR:DC:RANG", "CURR:DC:RANG:AUTO", CURR_RANGES, std::size(CURR_RANGES)},
-    {VXM_FUNC_RES, "RES", "CONF:RES", "RES:RANG", "RES:RANG:AUTO", OHM_RANGES, std::size(OHM_RANGES)},
-    {VXM_FUNC_FRES, "FRES", "CONF:FRES", "FRES:RANG", "FRES:RANG:AUTO", OHM_RANGES, std::size(OHM_RANGES)},
-    {VXM_FUNC_VAC, "VOLT:AC", nullptr, nullptr, nullptr, nullptr, 0},
+    {VXM_FUNC_VDC, "VOLT", "CONF:VOLT:DC", "VOLT:DC:RANG", {"VOLT:DC:RANG:AUTO", "VOLT:DC:RANG:AUTO?"},
+     VOLT_RANGES, std::size(VOLT_RANGES)},
+    {VXM_FUNC_IDC, "CURR", "CONF:CURR:DC", "CURR:DC:RANG", {"CURR:DC:RANG:AUTO", "CURR:DC:RANG:AUTO?"},
+     CURR_RANGES, std::size(CURR_RANGES)},
+    {VXM_FUNC_RES, "RES", "CONF:RES", "RES:RANG", {"RES:RANG:AUTO", "RES:RANG:AUTO?"}, OHM_RANGES,
+     std::size(OHM_RANGES)},
+    {VXM_FUNC_FRES, "FRES", "CONF:FRES", "FRES:RANG", {"FRES:RANG:AUTO", "FRES:RANG:AUTO?"}, OHM_RANGES,
+     std::size(OHM_RANGES)},
+    {VXM_FUNC_VAC, "VOLT:AC", nullptr, nullptr, {nullptr, nullptr}, nullptr, 0},
 };
 
 }  // namespace

@@ -6,19 +6,25 @@
 
 namespace vxm {
 
+// A switch: set with "HEADER ON|OFF", asked with its query, answered 0 or 1.
+struct Switch {
+  const char *header;
+  const char *query;
+};
+
 // One measurement function of the instrument.
 //   code       what vxm_configure takes and vxm_conf_Q reports
 //   reported   the name the instrument gives in its CONFigure? answer
 //   configure  the command that selects the function (nullptr: the driver does not select it)
-//   range      the header of its range; with ":AUTO" that of its auto range (nullptr: the
-//              driver sets no range)
+//   range      the header of its range (nullptr: the driver sets no range)
+//   autoRange  the switch of its auto range (nullptr headers: none)
 //   ranges     the instrument's ranges in the base unit, ascending
 struct Function {
   ViInt16 code;
   const char *reported;
   const char *configure;
   const char *range;
-  const char *autoRange;
+  Switch autoRange;
   const double *ranges;
   size_t rangeCount;
 };
@@ -43,9 +49,8 @@ inline constexpr const char *SELF_TEST = "*TST?";        // a 16-bit code, 0 whe
 inline constexpr const char *ERROR_QUEUE = "SYST:ERR?";  // CODE,"TEXT"; 0 when empty
 inline constexpr const char *CLEAR_STATUS = "*CLS";
 inline constexpr const char *RESET = "*RST";
-// Switches: set with ON or OFF, asked with "?", answered 0 or 1.
-inline constexpr const char *AUTOZERO = "CAL:ZERO:AUTO";
-inline constexpr const char *AUTO_IMPEDANCE = "INP:IMP:AUTO";
+inline constexpr Switch AUTOZERO = {"CAL:ZERO:AUTO", "CAL:ZERO:AUTO?"};
+inline constexpr Switch AUTO_IMPEDANCE = {"INP:IMP:AUTO", "INP:IMP:AUTO?"};
 }  // namespace scpi
 
 // The driver's own revision.

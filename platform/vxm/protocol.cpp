@@ -213,22 +213,20 @@ ViStatus Command(Session &session, const char *command) {
   return CheckErrorQueue(session);
 }
 
-ViStatus WriteSwitch(ViSession vi, const char *header, bool on) {
+ViStatus WriteSwitch(ViSession vi, const Switch &setting, bool on) {
   char command[COMMAND_SIZE];
-  std::snprintf(command, sizeof command, "%s %s", header, on ? "ON" : "OFF");
+  std::snprintf(command, sizeof command, "%s %s", setting.header, on ? "ON" : "OFF");
   return Write(vi, command);
 }
 
-ViStatus SetSwitch(Session &session, const char *header, bool on) {
-  ViStatus st = WriteSwitch(session.vi, header, on);
+ViStatus SetSwitch(Session &session, const Switch &setting, bool on) {
+  ViStatus st = WriteSwitch(session.vi, setting, on);
   if (st < 0) return st;
   return CheckErrorQueue(session);
 }
 
-ViStatus AskSwitch(Session &session, const char *header, ViInt16 *state) {
-  char query[COMMAND_SIZE];
-  std::snprintf(query, sizeof query, "%s?", header);
-  return AskBool(session, query, state);
+ViStatus AskSwitch(Session &session, const Switch &setting, ViInt16 *state) {
+  return AskBool(session, setting.query, state);
 }
 
 ViStatus SetNumber(Session &session, const char *header, double value) {

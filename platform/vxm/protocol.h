@@ -1,6 +1,7 @@
 // The SCPI talk with the instrument: commands, queries, number parsing and the error queue.
 #pragma once
 #include <cstddef>
+#include "platform/vxm/commands.h"
 #include "platform/vxm/state.h"
 
 namespace vxm {
@@ -29,11 +30,11 @@ ViStatus CheckErrorQueue(Session &session);
 // A setting command followed by the error-queue check.
 ViStatus Command(Session &session, const char *command);
 
-// A switch: "HEADER ON|OFF" alone, or followed by the error-queue check; and "HEADER?",
+// A switch: "HEADER ON|OFF" alone, or followed by the error-queue check; and its query,
 // answered 0 or 1.
-ViStatus WriteSwitch(ViSession vi, const char *header, bool on);
-ViStatus SetSwitch(Session &session, const char *header, bool on);
-ViStatus AskSwitch(Session &session, const char *header, ViInt16 *state);
+ViStatus WriteSwitch(ViSession vi, const Switch &setting, bool on);
+ViStatus SetSwitch(Session &session, const Switch &setting, bool on);
+ViStatus AskSwitch(Session &session, const Switch &setting, ViInt16 *state);
 // "HEADER VALUE" with the value locale-free, followed by the error-queue check.
 ViStatus SetNumber(Session &session, const char *header, double value);
 

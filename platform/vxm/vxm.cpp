@@ -182,7 +182,7 @@ ViStatus AskConfiguration(Session &session, ViInt16 *function, ViInt16 *autoRang
   if (!reported.hasRange || !IsInstrumentRange(*f, reported.range))
     return RefuseReply(session, scpi::CONFIGURATION, answer, std::strlen(answer));
   ViInt16 isAuto = 0;
-  if (f->autoRange) {
+  if (f->autoRange.query) {
     st = AskSwitch(session, f->autoRange, &isAuto);
     if (st < 0) return st;
   }
@@ -223,21 +223,21 @@ ViStatus RangeEntry(ViSession vi, ViInt16 code, ViInt16 autoRange, ViReal64 rang
   return SetRange(*session, *FunctionByCode(code), autoRange, range);
 }
 
-ViStatus SwitchEntry(ViSession vi, const char *header, ViInt16 state) {
+ViStatus SwitchEntry(ViSession vi, const Switch &setting, ViInt16 state) {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   if (!IsFlag(state)) return VI_ERROR_PARAMETER2;
-  return SetSwitch(*session, header, state == 1);
+  return SetSwitch(*session, setting, state == 1);
 }
 
-ViStatus SwitchQueryEntry(ViSession vi, const char *header, ViInt16 *state) {
+ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
   if (state) *state = 0;
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   if (!state) return VI_ERROR_PARAMETER2;
-  return AskSwitch(*session, header, state);
+  return AskSwitch(*session, setting, state);
 }
 
 }  // namespace
