@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include "platform/models/models.h"
 
 namespace {
 
-// ---- Range tables of the instrument itself, and the names it reports functions by.
-const double kVoltRanges[] = {0.1, 1, 10, 100, 300};
-const double kCurrRanges[] = {0.01, 0.1, 1, 3};
-const double kOhmRanges[] = {1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+// ---- The names the instrument reports functions by, with the ranges of the model table.
+using models::CURR_RANGES;
+using models::OHM_RANGES;
+using models::VOLT_RANGES;
 
 struct FunctionInfo {
   const char *name;  // as CONFigure? and FUNCtion? report it
@@ -24,11 +27,11 @@ struct FunctionInfo {
   int count;
 };
 const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
-    {"VOLT", "VOLTage[:DC]", kVoltRanges, 5},
-    {"VOLT:AC", "VOLTage:AC", kVoltRanges, 5},
-    {"CURR", "CURRent[:DC]", kCurrRanges, 4},
-    {"RES", "RESistance", kOhmRanges, 7},
-    {"FRES", "FRESistance", kOhmRanges, 7},
+    {"VOLT", "VOLTage[:DC]", VOLT_RANGES, std::size(VOLT_RANGES)},
+    {"VOLT:AC", "VOLTage:AC", VOLT_RANGES, std::size(VOLT_RANGES)},
+    {"CURR", "CURRent[:DC]", CURR_RANGES, std::size(CURR_RANGES)},
+    {"RES", "RESistance", OHM_RANGES, std::size(OHM_RANGES)},
+    {"FRES", "FRESistance", OHM_RANGES, std::size(OHM_RANGES)},
 };
 constexpr double kOverRange = 1.2 * (1 + 1e-12);  // readings up to 120 % of the range, rounding aside
 constexpr double kResolution = 3e-7;  // of the range, 6.5 digits

@@ -62,6 +62,9 @@ struct SimStation {
   ViStatus find_next_fault;  // every viFindNext fails with it; 0: none
 };
 
+// The *IDN? answer of a simulated multimeter: the model its model code stands for, a serial
+// number from its logical address, and that firmware (nullptr: the model's first known one).
+std::string sim_identity(ViUInt16 model_code, ViUInt16 la, const char *firmware);
 // Defaults of a multimeter entry (identity, signals, noise, reading time, ...).
 SimDmmConfig sim_default_dmm();
 // The station compiled in, used when no station file is named.

@@ -8,12 +8,12 @@ namespace {
 struct DefaultEntry {
   const char *descriptor;
   int slot, mainframe_la, la, model_code;
-  const char *identity;  // nullptr: no simulated device
+  const char *firmware;  // nullptr: no simulated device
 };
 const DefaultEntry kDefault[] = {
     {"VXI0::0::INSTR", 0, 0, 0, 0x0FFC, nullptr},
-    {"VXI0::24::INSTR", 3, 0, 24, 324, "VXM,VK-9,10024,1.0"},
-    {"VXI0::40::INSTR", 5, 0, 40, 579, "VXM,HP E1412A,10040,1.1"},
+    {"VXI0::24::INSTR", 3, 0, 24, 324, "1.0"},
+    {"VXI0::40::INSTR", 5, 0, 40, 579, "1.1"},
     {"VXI0::64::INSTR", 8, 0, 64, 0x0211, nullptr},
 };
 
@@ -35,8 +35,8 @@ SimStation sim_default_station() {
     r.model_code = (ViUInt16)d.model_code;
     r.manf_id = 0xFFF;
     r.dmm = sim_default_dmm();
-    r.is_dmm = d.identity != nullptr;
-    if (r.is_dmm) r.dmm.identity = d.identity;
+    r.is_dmm = d.firmware != nullptr;
+    if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, d.firmware);
     st.resources.push_back(r);
   }
   return st;

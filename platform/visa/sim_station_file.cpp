@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/models/models.h"
 #include "platform/visa/rsrc_name.h"
 #include "platform/visa/sim_scpi.h"
 #include "platform/visa/sim_station.h"
@@ -224,11 +225,8 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
     r.is_dmm = true;
   }
   r.dmm = sim_default_dmm();
-  if (r.is_dmm) {
-    // The identity defaults to the model the model code stands for.
-    const char *model = (r.model_code & 0xFFF) == 579 ? "HP E1412A" : (r.model_code & 0xFFF) == 356 ? "BK-9" : "VK-9";
-    r.dmm.identity = std::string("VXM,") + model + "," + std::to_string(10000 + r.la) + ",1.0";
-  }
+  // The identity defaults to the model the model code stands for.
+  if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, nullptr);
   for (const char *key : {"identity", "signal", "noise", "reading_time", "reset_function", "self_test_code"})
     if (e[key] && !r.is_dmm) fail(e[key], key, "needs device: dmm");
   if (e["identity"]) {
@@ -415,9 +413,15 @@ bool read_station_file(const std::string &path, std::string *text, std::string *
 
 }  // namespace
 
+std::string sim_identity(ViUInt16 model_code, ViUInt16 la, const char *firmware) {
+  const models::Model &m = models::ForCode(model_code & 0xFFF);
+  return std::string(models::MAKER) + "," + m.identity + "," + std::to_string(10000 + la) + "," +
+         (firmware ? firmware : m.firmware[0]);
+}
+
 SimDmmConfig sim_default_dmm() {
   SimDmmConfig c{};
-  c.identity = "VXM,VK-9,10000,1.0";
+  c.identity = sim_identity(models::MODELS[0].code, 0, nullptr);
   const double signals[SIM_FUNCTIONS] = {1.234567, 0.5, 0.0123456, 1234.567, 1234.5};
   for (int f = 0; f < SIM_FUNCTIONS; ++f) c.signal[f] = signals[f];
   c.noise = 2e-6;

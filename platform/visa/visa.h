@@ -41,6 +41,19 @@
 #define VI_ERROR_RSRC_BUSY ((ViStatus)0xBFFF0072)
 #define VI_ERROR_INV_PARAMETER ((ViStatus)0xBFFF0078)
 #define VI_ERROR_LIBRARY_NFOUND ((ViStatus)0xBFFF009E)
+// Errors that only a real bus or a remote resource gives; the driver explains them.
+#define VI_ERROR_RAW_WR_PROT_VIOL ((ViStatus)0xBFFF0034)
+#define VI_ERROR_RAW_RD_PROT_VIOL ((ViStatus)0xBFFF0035)
+#define VI_ERROR_OUTP_PROT_VIOL ((ViStatus)0xBFFF0036)
+#define VI_ERROR_INP_PROT_VIOL ((ViStatus)0xBFFF0037)
+#define VI_ERROR_BERR ((ViStatus)0xBFFF0038)
+#define VI_ERROR_IN_PROGRESS ((ViStatus)0xBFFF0039)
+#define VI_ERROR_NLISTENERS ((ViStatus)0xBFFF005F)
+#define VI_ERROR_NSYS_CNTLR ((ViStatus)0xBFFF0061)
+#define VI_ERROR_NIMPL_OPER ((ViStatus)0xBFFF0081)
+#define VI_ERROR_INTF_NUM_NCONFIG ((ViStatus)0xBFFF00A5)
+#define VI_ERROR_CONN_LOST ((ViStatus)0xBFFF00A6)
+#define VI_ERROR_NPERMISSION ((ViStatus)0xBFFF00A8)
 
 // Attributes.
 #define VI_ATTR_RSRC_NAME ((ViAttr)0xBFFF0002)

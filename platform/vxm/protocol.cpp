@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/visa/visa.h"
+#include "platform/vxm/commands.h"
 #include "platform/vxm/replies.h"
 
 namespace vxm {
@@ -112,10 +113,10 @@ ViStatus Query(Session &session, const char *query, char *response, size_t size)
 ViStatus ReadErrorQueue(Session &session, char (&first)[RESPONSE_SIZE]) {
   char response[RESPONSE_SIZE];
   for (int i = 0; i < MAX_QUEUE_ENTRIES; ++i) {
-    ViStatus st = Query(session, "SYST:ERR?", response, sizeof response);
+    ViStatus st = Query(session, scpi::ERROR_QUEUE, response, sizeof response);
     if (st < 0) return st;
     long code = 0;
-    if (!ParseErrorEntry(response, &code)) return RefuseReply(session, "SYST:ERR?", response, std::strlen(response));
+    if (!ParseErrorEntry(response, &code)) return RefuseReply(session, scpi::ERROR_QUEUE, response, std::strlen(response));
     if (code == 0) return VI_SUCCESS;
     if (first[0] == '\0') std::snprintf(first, sizeof first, "%s", response);
   }
@@ -134,7 +135,7 @@ ViStatus Judge(Session &session, ViStatus failure, const char (&first)[RESPONSE_
 // that timed out, so it is read now and reported with that call, never with a later one.
 // A queue that cannot be read is emptied unread.
 ViStatus Recover(Session &session, ViStatus timeout, char (&first)[RESPONSE_SIZE]) {
-  if (ReadErrorQueue(session, first) < 0) Write(session.vi, "*CLS");
+  if (ReadErrorQueue(session, first) < 0) Write(session.vi, scpi::CLEAR_STATUS);
   return Judge(session, timeout, first);
 }
 
@@ -202,7 +203,7 @@ ViStatus CheckErrorQueue(Session &session) {
   ViStatus st = ReadErrorQueue(session, first);
   if (st == VI_ERROR_TMO) return Recover(session, st, first);
   // Entries left behind an answer that does not parse would be blamed on a later command.
-  if (st < 0) Write(session.vi, "*CLS");
+  if (st < 0) Write(session.vi, scpi::CLEAR_STATUS);
   return Judge(session, st < 0 ? st : VI_SUCCESS, first);
 }
 
@@ -210,6 +211,30 @@ ViStatus Command(Session &session, const char *command) {
   ViStatus st = Write(session.vi, command);
   if (st < 0) return st;
   return CheckErrorQueue(session);
+}
+
+ViStatus WriteSwitch(ViSession vi, const Switch &setting, bool on) {
+  char command[COMMAND_SIZE];
+  std::snprintf(command, sizeof command, "%s %s", setting.header, on ? "ON" : "OFF");
+  return Write(vi, command);
+}
+
+ViStatus SetSwitch(Session &session, const Switch &setting, bool on) {
+  ViStatus st = WriteSwitch(session.vi, setting, on);
+  if (st < 0) return st;
+  return CheckErrorQueue(session);
+}
+
+ViStatus AskSwitch(Session &session, const Switch &setting, ViInt16 *state) {
+  return AskBool(session, setting.query, state);
+}
+
+ViStatus SetNumber(Session &session, const char *header, double value) {
+  char number[32];
+  FormatNumber(value, number, sizeof number);
+  char command[COMMAND_SIZE];
+  std::snprintf(command, sizeof command, "%s %s", header, number);
+  return Command(session, command);
 }
 
 void FormatNumber(double value, char *out, size_t size) {

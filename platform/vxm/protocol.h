@@ -1,7 +1,8 @@
 // The SCPI talk with the instrument: commands, queries, number parsing and the error queue.
 #pragma once
 #include <cstddef>
-#include "platform/vxm/sessions.h"
+#include "platform/vxm/commands.h"
+#include "platform/vxm/state.h"
 
 namespace vxm {
 
@@ -28,6 +29,14 @@ ViStatus RefuseReply(Session &session, const char *query, const char *reply, siz
 ViStatus CheckErrorQueue(Session &session);
 // A setting command followed by the error-queue check.
 ViStatus Command(Session &session, const char *command);
+
+// A switch: "HEADER ON|OFF" alone, or followed by the error-queue check; and its query,
+// answered 0 or 1.
+ViStatus WriteSwitch(ViSession vi, const Switch &setting, bool on);
+ViStatus SetSwitch(Session &session, const Switch &setting, bool on);
+ViStatus AskSwitch(Session &session, const Switch &setting, ViInt16 *state);
+// "HEADER VALUE" with the value locale-free, followed by the error-queue check.
+ViStatus SetNumber(Session &session, const char *header, double value);
 
 // Formats a range value for a command, locale-free.
 void FormatNumber(double value, char *out, size_t size);

@@ -1,37 +1,22 @@
-// Entry points of the multimeter driver: argument checks, session lookup, and the SCPI
-// sequences behind each of the 17 functions.
+// Entry points of the multimeter driver: each checks its arguments, clears its outputs and
+// calls one talk routine; the routines run the SCPI sequences of the command set.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include "platform/vxm/vxm.h"
+#include "platform/models/models.h"
 #include "platform/visa/visa.h"
+#include "platform/vxm/commands.h"
 #include "platform/vxm/messages.h"
-#include "platform/vxm/models.h"
 #include "platform/vxm/protocol.h"
 #include "platform/vxm/replies.h"
-#include "platform/vxm/sessions.h"
+#include "platform/vxm/state.h"
 
 using namespace vxm;
 
 namespace {
 
-constexpr ViUInt32 TIMEOUT_MS = 2000;
-// A self-test takes the instrument seconds; a normal timeout would cut it short.
-constexpr ViUInt32 SELF_TEST_TIMEOUT_MS = 30000;
 constexpr size_t TEXT_SIZE = 256;
-constexpr double OVERLOAD = 9.9e37;
-
-// The driver's own resource manager, opened on first use and kept for the process.
-ViSession resourceManager = VI_NULL;
-
-ViStatus OpenResourceManager() {
-  if (resourceManager != VI_NULL) return VI_SUCCESS;
-  ViSession rm = VI_NULL;
-  ViStatus st = viOpenDefaultRM(&rm);
-  if (st < 0) return st;
-  resourceManager = rm;
-  return VI_SUCCESS;
-}
 
 void CopyText(ViChar *dest, const char *text) { std::snprintf(dest, TEXT_SIZE, "%s", text); }
 
@@ -45,19 +30,20 @@ ViStatus Lookup(ViSession vi, Session **session) {
 // *IDN? answers "maker,model,serial,firmware"; keeps the model and firmware in the session.
 ViStatus AskIdentity(Session &session, bool *accepted) {
   char identity[RESPONSE_SIZE];
-  ViStatus st = Ask(session, "*IDN?", identity, sizeof identity);
+  ViStatus st = Ask(session, scpi::IDENTITY, identity, sizeof identity);
   if (st < 0) return st;
   char copy[RESPONSE_SIZE];
   CopyText(copy, identity);
   Identity fields{};
   if (!ParseIdentity(copy, &fields) || std::strlen(fields.firmware) >= sizeof session.firmware)
-    return RefuseReply(session, "*IDN?", identity, std::strlen(identity));
-  session.model = ModelByName(fields.model);
-  *accepted = session.model != nullptr;
+    return RefuseReply(session, scpi::IDENTITY, identity, std::strlen(identity));
+  const models::Model *model = models::ByIdentity(fields.model);
+  *accepted = model != nullptr;
   if (!*accepted) {
     SetDetail(session, VI_ERROR_FAIL_ID_QUERY, identity);
     return VI_SUCCESS;
   }
+  session.model = model;
   std::snprintf(session.firmware, sizeof session.firmware, "%s", fields.firmware);
   return VI_SUCCESS;
 }
@@ -67,7 +53,7 @@ ViStatus CheckIdentity(Session &session) {
   ViStatus st = AskIdentity(session, &accepted);
   if (st < 0) return st;
   if (!accepted) return VI_ERROR_FAIL_ID_QUERY;
-  if (!IsKnownFirmware(session.firmware)) {
+  if (!models::KnowsFirmware(*session.model, session.firmware)) {
     SetDetail(session, VXM_WARN_UNKNOWN_REVISION, session.firmware);
     return VXM_WARN_UNKNOWN_REVISION;
   }
@@ -76,13 +62,13 @@ ViStatus CheckIdentity(Session &session) {
 
 // Clears stale errors first, so that the check after *RST judges the reset alone.
 ViStatus ResetInstrument(Session &session) {
-  ViStatus st = Write(session.vi, "*CLS");
+  ViStatus st = Write(session.vi, scpi::CLEAR_STATUS);
   if (st < 0) return st;
-  return Command(session, "*RST");
+  return Command(session, scpi::RESET);
 }
 
 ViStatus SetUpSession(Session &session, ViBoolean idQuery, ViBoolean reset) {
-  ViStatus st = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, TIMEOUT_MS);
+  ViStatus st = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, session.model->timeoutMs);
   if (st >= 0) st = viSetAttribute(session.vi, VI_ATTR_TERMCHAR, '\n');
   if (st >= 0) st = viSetAttribute(session.vi, VI_ATTR_TERMCHAR_EN, VI_TRUE);
   if (st < 0) return st;
@@ -104,59 +90,13 @@ ViStatus SetUpSession(Session &session, ViBoolean idQuery, ViBoolean reset) {
   return result;
 }
 
-ViStatus SetRange(ViSession vi, ViInt16 code, ViInt16 autoRange, ViReal64 range) {
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!IsFlag(autoRange)) return VI_ERROR_PARAMETER2;
-  if (!autoRange && (!std::isfinite(range) || range < 0)) return VI_ERROR_PARAMETER3;
-  const Function &function = *FunctionByCode(code);
-  char command[96];
-  if (autoRange) {
-    std::snprintf(command, sizeof command, "%s:RANG:AUTO ON", function.sense);
-    return Command(*session, command);
-  }
-  std::snprintf(command, sizeof command, "%s:RANG:AUTO OFF", function.sense);
-  st = Write(vi, command);
-  if (st < 0) return st;
-  char value[32];
-  FormatNumber(ClampToLargestRange(function, range), value, sizeof value);
-  std::snprintf(command, sizeof command, "%s:RANG %s", function.sense, value);
-  return Command(*session, command);
-}
-
-ViStatus SetSwitch(ViSession vi, const char *setting, ViInt16 state) {
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!IsFlag(state)) return VI_ERROR_PARAMETER2;
-  char command[64];
-  std::snprintf(command, sizeof command, "%s %s", setting, state ? "ON" : "OFF");
-  return Command(*session, command);
-}
-
-ViStatus AskSwitch(ViSession vi, const char *query, ViInt16 *state) {
-  if (state) *state = 0;
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!state) return VI_ERROR_PARAMETER2;
-  return AskBool(*session, query, state);
-}
-
-}  // namespace
-
-VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
-                          ViSession *vi) {
-  if (!vi) return VI_ERROR_PARAMETER4;
-  *vi = VI_NULL;
-  if (!resourceName) return VI_ERROR_PARAMETER1;
-  if (idQuery > 1) return VI_ERROR_PARAMETER2;
-  if (reset > 1) return VI_ERROR_PARAMETER3;
-  ViStatus st = OpenResourceManager();
+// Opens the session, and closes it again when it cannot be used.
+ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession *vi) {
+  ViSession rm = VI_NULL;
+  ViStatus st = OpenResourceManager(&rm);
   if (st < 0) return st;
   ViSession opened = VI_NULL;
-  st = viOpen(resourceManager, resourceName, VI_NO_LOCK, 0, &opened);
+  st = viOpen(rm, resourceName, VI_NO_LOCK, 0, &opened);
   if (st < 0) {
     if (opened != VI_NULL) viClose(opened);
     return st;
@@ -177,6 +117,141 @@ VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean
   return st;
 }
 
+// The status's text, with the detail the session keeps for it.
+ViStatus ExplainStatus(ViSession vi, ViStatus status, ViChar *message) {
+  const char *text = StatusText(status);
+  if (!text) {
+    std::snprintf(message, TEXT_SIZE, "Неизвестный код состояния 0x%08X", static_cast<unsigned>(status));
+    return VI_WARN_UNKNOWN_STATUS;
+  }
+  const Session *session = FindAnySession(vi);
+  if (session && session->detailStatus == status && session->detail[0] != '\0')
+    std::snprintf(message, TEXT_SIZE, "%s: %s", text, session->detail);
+  else
+    CopyText(message, text);
+  return VI_SUCCESS;
+}
+
+// *TST? under the self-test's own timeout, then the session's timeout again.
+ViStatus SelfTest(Session &session, ViInt16 *result, ViChar *message) {
+  ViStatus st = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, session.model->selfTestTimeoutMs);
+  long code = 0;
+  if (st >= 0) st = AskInteger(session, scpi::SELF_TEST, -32768, 32767, &code);
+  ViStatus restored = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, session.model->timeoutMs);
+  if (st >= 0 && restored < 0) st = restored;
+  if (st < 0) {
+    const char *why = StatusText(st);
+    std::snprintf(message, TEXT_SIZE, "Самоконтроль не выполнен: %s", why ? why : "");
+    return st;
+  }
+  *result = static_cast<ViInt16>(code);
+  if (code == 0)
+    CopyText(message, "Самоконтроль пройден");
+  else
+    std::snprintf(message, TEXT_SIZE, "Самоконтроль не пройден: код неисправности %ld", code);
+  return VI_SUCCESS;
+}
+
+// The firmware of the identity; without the identity check at init it is asked for now.
+ViStatus InstrumentRevision(Session &session, ViChar *revision) {
+  if (session.firmware[0] == '\0') {
+    bool accepted = false;
+    ViStatus st = AskIdentity(session, &accepted);
+    if (st < 0) return st;
+    if (!accepted) return VI_ERROR_FAIL_ID_QUERY;
+  }
+  CopyText(revision, session.firmware);
+  return VI_SUCCESS;
+}
+
+// The answer reads "VOLT +1.000000E+01,+3.000000E-06": function, range, resolution; the
+// auto-range flag is asked of the function's own range.
+ViStatus AskConfiguration(Session &session, ViInt16 *function, ViInt16 *autoRange, ViReal64 *range) {
+  char answer[RESPONSE_SIZE];
+  ViStatus st = Ask(session, scpi::CONFIGURATION, answer, sizeof answer);
+  if (st < 0) return st;
+  Configuration reported{};
+  if (!ParseConfiguration(answer, &reported) || !models::MayReport(*session.model, reported.name, reported.nameLength))
+    return RefuseReply(session, scpi::CONFIGURATION, answer, std::strlen(answer));
+  const Function *f = FunctionByReportedName(reported.name, reported.nameLength);
+  if (!f) {
+    // A function of the instrument that the driver does not know: reported as such, with no range.
+    *function = VXM_FUNC_OTHER;
+    return VI_SUCCESS;
+  }
+  if (!reported.hasRange || !IsInstrumentRange(*f, reported.range))
+    return RefuseReply(session, scpi::CONFIGURATION, answer, std::strlen(answer));
+  ViInt16 isAuto = 0;
+  if (f->autoRange.query) {
+    st = AskSwitch(session, f->autoRange, &isAuto);
+    if (st < 0) return st;
+  }
+  *function = f->code;
+  *autoRange = isAuto;
+  *range = reported.range;
+  return VI_SUCCESS;
+}
+
+// Auto range, or a fixed one: auto range off, then the range, the largest above it.
+ViStatus SetRange(Session &session, const Function &function, ViInt16 autoRange, ViReal64 range) {
+  if (autoRange) return SetSwitch(session, function.autoRange, true);
+  ViStatus st = WriteSwitch(session.vi, function.autoRange, false);
+  if (st < 0) return st;
+  return SetNumber(session, function.range, ClampToLargestRange(function, range));
+}
+
+ViStatus TakeReading(Session &session, ViInt32 *overloaded, ViReal64 *reading) {
+  double limit = session.model->overload;
+  double value = 0;
+  ViStatus st = AskNumber(session, scpi::READING, limit, &value);
+  if (st < 0) return st;
+  *reading = value;
+  if (std::fabs(value) >= limit) {
+    *overloaded = 1;
+    return VXM_WARN_OVERLOAD;
+  }
+  return VI_SUCCESS;
+}
+
+// The four range functions: the session, then the flag, then the range.
+ViStatus RangeEntry(ViSession vi, ViInt16 code, ViInt16 autoRange, ViReal64 range) {
+  Session *session = nullptr;
+  ViStatus st = Lookup(vi, &session);
+  if (st < 0) return st;
+  if (!IsFlag(autoRange)) return VI_ERROR_PARAMETER2;
+  if (!autoRange && (!std::isfinite(range) || range < 0)) return VI_ERROR_PARAMETER3;
+  return SetRange(*session, *FunctionByCode(code), autoRange, range);
+}
+
+ViStatus SwitchEntry(ViSession vi, const Switch &setting, ViInt16 state) {
+  Session *session = nullptr;
+  ViStatus st = Lookup(vi, &session);
+  if (st < 0) return st;
+  if (!IsFlag(state)) return VI_ERROR_PARAMETER2;
+  return SetSwitch(*session, setting, state == 1);
+}
+
+ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
+  if (state) *state = 0;
+  Session *session = nullptr;
+  ViStatus st = Lookup(vi, &session);
+  if (st < 0) return st;
+  if (!state) return VI_ERROR_PARAMETER2;
+  return AskSwitch(*session, setting, state);
+}
+
+}  // namespace
+
+VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
+                          ViSession *vi) {
+  if (!vi) return VI_ERROR_PARAMETER4;
+  *vi = VI_NULL;
+  if (!resourceName) return VI_ERROR_PARAMETER1;
+  if (idQuery > 1) return VI_ERROR_PARAMETER2;
+  if (reset > 1) return VI_ERROR_PARAMETER3;
+  return OpenSession(resourceName, idQuery, reset, vi);
+}
+
 VXM_API ViStatus vxm_close(ViSession vi) {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
@@ -187,18 +262,7 @@ VXM_API ViStatus vxm_close(ViSession vi) {
 
 VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) {
   if (!message) return VI_ERROR_PARAMETER3;
-  const char *text = StatusText(status);
-  if (!text) {
-    std::snprintf(message, TEXT_SIZE, "Неизвестный код состояния 0x%08X",
-                  static_cast<unsigned>(status));
-    return VI_WARN_UNKNOWN_STATUS;
-  }
-  const Session *session = FindAnySession(vi);
-  if (session && session->detailStatus == status && session->detail[0] != '\0')
-    std::snprintf(message, TEXT_SIZE, "%s: %s", text, session->detail);
-  else
-    CopyText(message, text);
-  return VI_SUCCESS;
+  return ExplainStatus(vi, status, message);
 }
 
 VXM_API ViStatus vxm_reset(ViSession vi) {
@@ -216,22 +280,7 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (st < 0) return st;
   if (!result) return VI_ERROR_PARAMETER2;
   if (!message) return VI_ERROR_PARAMETER3;
-  st = viSetAttribute(vi, VI_ATTR_TMO_VALUE, SELF_TEST_TIMEOUT_MS);
-  long code = 0;
-  if (st >= 0) st = AskInteger(*session, "*TST?", -32768, 32767, &code);
-  ViStatus restored = viSetAttribute(vi, VI_ATTR_TMO_VALUE, TIMEOUT_MS);
-  if (st >= 0 && restored < 0) st = restored;
-  if (st < 0) {
-    const char *why = StatusText(st);
-    std::snprintf(message, TEXT_SIZE, "Самоконтроль не выполнен: %s", why ? why : "");
-    return st;
-  }
-  *result = static_cast<ViInt16>(code);
-  if (code == 0)
-    CopyText(message, "Самоконтроль пройден");
-  else
-    std::snprintf(message, TEXT_SIZE, "Самоконтроль не пройден: код неисправности %ld", code);
-  return VI_SUCCESS;
+  return SelfTest(*session, result, message);
 }
 
 VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
@@ -245,15 +294,7 @@ VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
-  // Without the identity check at init the firmware is asked for now.
-  if (session->firmware[0] == '\0') {
-    bool accepted = false;
-    st = AskIdentity(*session, &accepted);
-    if (st < 0) return st;
-    if (!accepted) return VI_ERROR_FAIL_ID_QUERY;
-  }
-  CopyText(instrumentRevision, session->firmware);
-  return VI_SUCCESS;
+  return InstrumentRevision(*session, instrumentRevision);
 }
 
 VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) {
@@ -276,65 +317,39 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   if (!function) return VI_ERROR_PARAMETER2;
   if (!autoRange) return VI_ERROR_PARAMETER3;
   if (!range) return VI_ERROR_PARAMETER4;
-  // The answer reads "VOLT +1.000000E+01,+3.000000E-06": function, range, resolution.
-  char answer[RESPONSE_SIZE];
-  st = Ask(*session, "CONF?", answer, sizeof answer);
-  if (st < 0) return st;
-  Configuration reported{};
-  if (!ParseConfiguration(answer, &reported) ||
-      !MayReport(session->model, reported.name, reported.nameLength))
-    return RefuseReply(*session, "CONF?", answer, std::strlen(answer));
-  const Function *f = FunctionByReportedName(reported.name, reported.nameLength);
-  if (!f) {
-    // A function of the instrument that the driver does not know: reported as such, with no range.
-    *function = VXM_FUNC_OTHER;
-    return VI_SUCCESS;
-  }
-  if (!reported.hasRange || !IsInstrumentRange(*f, reported.range))
-    return RefuseReply(*session, "CONF?", answer, std::strlen(answer));
-  ViInt16 isAuto = 0;
-  if (f->sense) {
-    char query[64];
-    std::snprintf(query, sizeof query, "%s:RANG:AUTO?", f->sense);
-    st = AskBool(*session, query, &isAuto);
-    if (st < 0) return st;
-  }
-  *function = f->code;
-  *autoRange = isAuto;
-  *range = reported.range;
-  return VI_SUCCESS;
+  return AskConfiguration(*session, function, autoRange, range);
 }
 
 VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
-  return SetRange(vi, VXM_FUNC_VDC, autoRange, range);
+  return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
 }
 
 VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
-  return SetRange(vi, VXM_FUNC_IDC, autoRange, range);
+  return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
 }
 
 VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
-  return SetRange(vi, VXM_FUNC_RES, autoRange, range);
+  return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
 }
 
 VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
-  return SetRange(vi, VXM_FUNC_FRES, autoRange, range);
+  return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
 }
 
 VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) {
-  return SetSwitch(vi, "CAL:ZERO:AUTO", state);
+  return SwitchEntry(vi, scpi::AUTOZERO, state);
 }
 
 VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) {
-  return SetSwitch(vi, "INP:IMP:AUTO", state);
+  return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
 }
 
 VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) {
-  return AskSwitch(vi, "CAL:ZERO:AUTO?", state);
+  return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
 }
 
 VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) {
-  return AskSwitch(vi, "INP:IMP:AUTO?", state);
+  return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
 }
 
 VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) {
@@ -345,13 +360,5 @@ VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading
   if (st < 0) return st;
   if (!overloaded) return VI_ERROR_PARAMETER2;
   if (!reading) return VI_ERROR_PARAMETER3;
-  double value = 0;
-  st = AskNumber(*session, "READ?", OVERLOAD, &value);
-  if (st < 0) return st;
-  *reading = value;
-  if (std::fabs(value) >= OVERLOAD) {
-    *overloaded = 1;
-    return VXM_WARN_OVERLOAD;
-  }
-  return VI_SUCCESS;
+  return TakeReading(*session, overloaded, reading);
 }

@@ -1,6 +1,5 @@
 // The loader picks its VISA library once per process, so every case runs in a child
 // process of its own, with the environment it sets up there.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,16 +40,6 @@ void environment(const char *library, const char *station) {
 std::string one_resource_station() {
   return scratch::write_file("one.yaml", "resources: [{descriptor: VXI3::9::INSTR, slot: 1, mainframe_la: 0, "
                                          "la: 9, model_code: 324, device: dmm}]\n");
-}
-
-bool system_visa_present() {
-  for (const char *name : {"libvisa.so", "libvisa.so.7", "libiovisa.so", "librsvisa.so",
-                           "/usr/local/vxipnp/linux/bin/libvisa.so"})
-    if (void *h = dlopen(name, RTLD_LAZY | RTLD_LOCAL)) {
-      dlclose(h);
-      return true;
-    }
-  return false;
 }
 
 TEST(VisaLoader, ANamedLibraryThatCannotBeLoadedIsReportedOnceAndNothingWorks) {
@@ -123,8 +112,23 @@ TEST(VisaLoader, ForwardsTheOptionalFunctionsToALibraryThatHasThem) {
       testing::ExitedWithCode(0), "^$");
 }
 
+std::vector<std::string> TraceLines(const std::string &path);
+
 TEST(VisaLoader, WithoutSettingsOrSystemVisaTheBuiltInStationIsUsed) {
-  if (system_visa_present()) GTEST_SKIP() << "a system VISA library is installed here";
+  // Where a system VISA library is installed the loader takes it: its trace says which.
+  std::string trace = scratch::path("choice.log");
+  EXPECT_EXIT(
+      {
+        environment(nullptr, nullptr);
+        setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+        ViSession rm;
+        viOpenDefaultRM(&rm);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+  std::vector<std::string> lines = TraceLines(trace);
+  ASSERT_FALSE(lines.empty());
+  if (lines[0].find("/libvisasim.so") == std::string::npos) GTEST_SKIP() << lines[0];
   EXPECT_EXIT(
       {
         environment(nullptr, nullptr);

@@ -1,21 +1,32 @@
-// The driver's session table. The panel holds one session at a time; the table leaves
-// room for a few more clients and for closed sessions whose failure is still explained.
-#include "platform/vxm/sessions.h"
+// The driver's one state structure and its table of sessions.
+#include "platform/vxm/state.h"
 
 #include <cstdio>
 #include <cstring>
+#include "platform/models/models.h"
+#include "platform/visa/visa.h"
 
 namespace vxm {
 namespace {
 
-constexpr int MAX_SESSIONS = 32;
-Session sessions[MAX_SESSIONS];
+Driver driver;
 
 }  // namespace
 
+ViStatus OpenResourceManager(ViSession *rm) {
+  if (driver.resourceManager == VI_NULL) {
+    ViSession opened = VI_NULL;
+    ViStatus st = viOpenDefaultRM(&opened);
+    if (st < 0) return st;
+    driver.resourceManager = opened;
+  }
+  *rm = driver.resourceManager;
+  return VI_SUCCESS;
+}
+
 Session *ClaimSession(ViSession vi) {
   Session *slot = nullptr;
-  for (Session &s : sessions) {
+  for (Session &s : driver.sessions) {
     // VISA may reuse the number of a session closed behind the driver's back.
     if (s.vi == vi) {
       slot = &s;
@@ -27,19 +38,20 @@ Session *ClaimSession(ViSession vi) {
   *slot = Session{};
   slot->vi = vi;
   slot->open = true;
+  slot->model = &models::UNIDENTIFIED;
   return slot;
 }
 
 Session *FindOpenSession(ViSession vi) {
   if (vi == VI_NULL) return nullptr;
-  for (Session &s : sessions)
+  for (Session &s : driver.sessions)
     if (s.vi == vi && s.open) return &s;
   return nullptr;
 }
 
 const Session *FindAnySession(ViSession vi) {
   if (vi == VI_NULL) return nullptr;
-  for (const Session &s : sessions)
+  for (const Session &s : driver.sessions)
     if (s.vi == vi) return &s;
   return nullptr;
 }
