@@ -23,6 +23,7 @@
 #include "ui/qt/cp1251.h"
 #include "ui/qt/popups.h"
 #include "ui/qt/registry.h"
+#include "ui/qt/show.h"
 #include "ui/qt/widgets.h"
 #include "ui/toolkit.h"
 
@@ -328,7 +329,7 @@ int ListItemCount(int panel, int control) {
   return int(c->items.size());
 }
 
-int CursorShape() { return tk::LastCursor(); }
+int CursorShape() { return tk::state.cursor; }
 
 void ExpectMessage(const std::string &title, const std::string &text) {
   expected.push_back({Kind::Message, title, text, false, {}});

@@ -1,6 +1,8 @@
 // What screen readers and UI-automation tools see of the toolkit's own widgets: a name for
 // every control, the reading of the fields as text, the state of the switch and the LED.
 // Qt's own widgets (rings, buttons, lists, texts) are described by Qt once named.
+#include "ui/qt/accessible.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -91,13 +93,14 @@ QString Joined(const QString &a, const QString &b) { return (a + QLatin1Char(' '
 }  // namespace
 
 void DescribeForAccessibility(Panel &p) {
-  static const bool installed = (QAccessible::installFactory(Describe), true);
-  (void)installed;
+  if (!state.describerInstalled) {
+    QAccessible::installFactory(Describe);
+    state.describerInstalled = true;
+  }
   for (Control &c : p.controls) {
     const uir::Control &d = *c.def;
     // Buttons and text messages are named by the text they show.
-    if (d.kind == uir::Kind::Command || d.kind == uir::Kind::Toggle || d.kind == uir::Kind::TextMsg)
-      continue;
+    if (TraitsOf(d.kind).namesItself) continue;
     QString name;
     if (c.label) {
       c.label->setBuddy(c.widget);

@@ -3,16 +3,9 @@
 #include <QCursor>
 
 #include "ui/qt/frames.h"
-#include "ui/qt/registry.h"
+#include "ui/qt/show.h"
+#include "ui/qt/state.h"
 #include "ui/toolkit.h"
-
-namespace tk {
-namespace {
-int lastCursor = CURSOR_RESTORE;  // the cursor last set through SetMouseCursor
-}  // namespace
-
-int LastCursor() { return lastCursor; }
-}  // namespace tk
 
 int ProcessSystemEvents(void) {
   tk::FlushPending();
@@ -41,6 +34,6 @@ int SetMouseCursor(int cursor) {
   } else {
     return UIE_BAD_ARGUMENT;
   }
-  tk::lastCursor = cursor;
+  tk::state.cursor = cursor;
   return 0;
 }

@@ -13,98 +13,96 @@
 #include <chrono>
 #include <vector>
 
+#include "ui/qt/state.h"
+
 namespace tk {
+
+// The paced windows' event filter, and the timer that wakes event processing when a frame
+// is due, also inside a popup's or Qt's own loop.
+class Pacer : public QObject {
+ public:
+  explicit Pacer(QObject *parent);
+  QTimer timer;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
 namespace {
 
-constexpr int64_t LONG_AGO = INT64_MIN / 2;  // before any frame, without overflow
-
-int64_t SteadyMicroseconds() {
+int64_t Now() {
+  if (state.frameClock) return state.frameClock();
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-class Pacer : public QObject {
- public:
-  explicit Pacer(QObject *parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [] { DrawDueFrame(); });
-  }
-
-  FrameClock clock = SteadyMicroseconds;
-  int64_t frames = 0;         // frames drawn
-  int64_t last = LONG_AGO;    // when the last frame was drawn, by the clock
-
-  bool Waiting() const { return !waiting_.empty(); }
-  bool Due(int64_t now) const { return now - last >= FRAME_PERIOD_US; }
-
-  // Wakes event processing when the frame is due, also inside a popup's or Qt's own loop.
-  void Arm(int64_t now) {
-    const int64_t left = std::max<int64_t>(0, last + FRAME_PERIOD_US - now);
-    const int ms = int((left + 999) / 1000);
-    if (!timer_.isActive() || timer_.remainingTime() > ms) timer_.start(ms);
-  }
-
-  void Draw(int64_t now) {
-    last = now;
-    ++frames;
-    timer_.stop();
-    std::vector<QPointer<QWidget>> windows;
-    windows.swap(waiting_);
-    drawing_ = true;
-    for (const QPointer<QWidget> &w : windows) {
-      if (!w) continue;  // discarded meanwhile
-      QEvent request(QEvent::UpdateRequest);
-      QCoreApplication::sendEvent(w, &request);
-    }
-    drawing_ = false;
-  }
-
- protected:
-  bool eventFilter(QObject *watched, QEvent *e) override {
-    if (e->type() != QEvent::UpdateRequest || drawing_) return false;
-    auto *w = static_cast<QWidget *>(watched);
-    if (std::find(waiting_.begin(), waiting_.end(), w) == waiting_.end()) waiting_.emplace_back(w);
-    Arm(clock());
-    return true;
-  }
-
- private:
-  QTimer timer_;
-  std::vector<QPointer<QWidget>> waiting_;  // windows whose repaint is held back
-  bool drawing_ = false;                    // a frame is passing the held-back requests on
-};
-
-QPointer<Pacer> pacer;  // made with the first paced window, owned by the application
+bool Waiting() { return !state.waitingWindows.empty(); }
+bool Due(int64_t now) { return now - state.lastFrame >= FRAME_PERIOD_US; }
 
 Pacer &ThePacer() {
-  if (!pacer) pacer = new Pacer(QCoreApplication::instance());
-  return *pacer;
+  if (!state.pacer) state.pacer = new Pacer(QCoreApplication::instance());
+  return *state.pacer;
+}
+
+void Arm(int64_t now) {
+  const int64_t left = std::max<int64_t>(0, state.lastFrame + FRAME_PERIOD_US - now);
+  const int ms = int((left + 999) / 1000);
+  QTimer &timer = ThePacer().timer;
+  if (!timer.isActive() || timer.remainingTime() > ms) timer.start(ms);
+}
+
+void Draw(int64_t now) {
+  state.lastFrame = now;
+  ++state.framesDrawn;
+  if (state.pacer) state.pacer->timer.stop();
+  std::vector<QPointer<QWidget>> windows;
+  windows.swap(state.waitingWindows);
+  state.drawingFrame = true;
+  for (const QPointer<QWidget> &w : windows) {
+    if (!w) continue;  // discarded meanwhile
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(w, &request);
+  }
+  state.drawingFrame = false;
 }
 
 }  // namespace
 
+Pacer::Pacer(QObject *parent) : QObject(parent) {
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
+  connect(&timer, &QTimer::timeout, this, [] { DrawDueFrame(); });
+}
+
+bool Pacer::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() != QEvent::UpdateRequest || state.drawingFrame) return false;
+  auto *w = static_cast<QWidget *>(watched);
+  std::vector<QPointer<QWidget>> &waiting = state.waitingWindows;
+  if (std::find(waiting.begin(), waiting.end(), w) == waiting.end()) waiting.emplace_back(w);
+  Arm(Now());
+  return true;
+}
+
 void PaceFrames(QWidget *window) { window->installEventFilter(&ThePacer()); }
 
 void DrawDueFrame() {
-  if (!pacer || !pacer->Waiting()) return;
-  const int64_t now = pacer->clock();
-  if (pacer->Due(now))
-    pacer->Draw(now);
+  if (!Waiting()) return;
+  const int64_t now = Now();
+  if (Due(now))
+    Draw(now);
   else
-    pacer->Arm(now);
+    Arm(now);
 }
 
 void DrawFrameNow() {
-  if (pacer && pacer->Waiting()) pacer->Draw(pacer->clock());
+  if (Waiting()) Draw(Now());
 }
 
-int64_t FramesDrawn() { return pacer ? pacer->frames : 0; }
+int64_t FramesDrawn() { return state.framesDrawn; }
 
 void SetFrameClock(FrameClock clock) {
-  Pacer &p = ThePacer();
-  p.clock = clock ? clock : SteadyMicroseconds;
-  p.last = LONG_AGO;  // a time of the other clock means nothing to this one
+  state.frameClock = clock;
+  state.lastFrame = LONG_AGO;  // a time of the other clock means nothing to this one
 }
 
 }  // namespace tk

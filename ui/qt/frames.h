@@ -10,6 +10,7 @@ namespace tk {
 
 // A little over a thirtieth of a second, so that no second holds more than 30 frames.
 constexpr int64_t FRAME_PERIOD_US = 34000;
+constexpr int64_t LONG_AGO = INT64_MIN / 2;  // a time before any frame, without overflow
 
 // Puts a panel's window under the pacing: its repaints wait for the next frame.
 void PaceFrames(QWidget *window);

@@ -15,19 +15,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/qt/accessible.h"
 #include "ui/qt/cp1251.h"
 #include "ui/qt/frames.h"
 #include "ui/qt/registry.h"
+#include "ui/qt/show.h"
 #include "ui/qt/widgets.h"
 #include "ui/toolkit.h"
 
 namespace tk {
 namespace {
-
-std::map<int, Panel *> panels;      // loaded panels by handle
-std::map<int, MenuBar *> menuBars;  // menu bars by handle
-int lastHandle = 0;                 // handles of panels and menu bars are never reused
-int lastActive = 0;                 // the panel whose window was active last
 
 QColor Rgb(int rgb) { return rgb == uir::NO_COLOR ? QColor() : QColor(QRgb(0xFF000000u | rgb)); }
 
@@ -42,7 +39,7 @@ class Window : public QMainWindow {
     FireControl(handle_, closeControl_, EVENT_COMMIT);
   }
   void changeEvent(QEvent *e) override {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow()) lastActive = handle_;
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) state.lastActive = handle_;
     QMainWindow::changeEvent(e);
   }
 
@@ -51,13 +48,6 @@ class Window : public QMainWindow {
 };
 
 bool IsDialog(const Panel &p) { return !p.def->hasMenuBar; }
-
-// The loaded panel that carries the menu bar, the one the dialogs belong to.
-Panel *Owner() {
-  for (auto &[handle, p] : panels)
-    if (!IsDialog(*p)) return p;
-  return nullptr;
-}
 
 // A dialog's window becomes the owner's transient (stacked above it by a window manager,
 // and given the dialog window type), at its design place; only while hidden, as Qt
@@ -73,7 +63,7 @@ void AttachToOwner(Panel &p) {
 
 // Without a window manager nothing keeps the dialogs above a raised owner: they are raised too.
 void RaiseDialogsOf(Panel &p) {
-  for (auto &[handle, other] : panels)
+  for (auto &[handle, other] : state.panels)
     if (other->window->parentWidget() == p.window && other->window->isVisible()) other->window->raise();
 }
 
@@ -263,7 +253,7 @@ void BuildControl(Panel &p, Control &c) {
   c.widget = w;
   w->setFont(FontOf(d, d.fontSize));
   w->setGeometry(d.x, d.y, d.width, d.height);
-  if (d.kind == uir::Kind::Toggle || d.kind == uir::Kind::Command) w->setAutoFillBackground(true);
+  if (TraitsOf(d.kind).button) w->setAutoFillBackground(true);
   if (!d.operable && d.kind != uir::Kind::TextMsg) w->setFocusPolicy(Qt::NoFocus);
   if (d.label && d.labelX != uir::NOT_PLACED)
     c.label = MakeLabel(parent, c.labelText, d.labelX, d.labelY, FontOf(d, d.labelFontSize));
@@ -302,7 +292,7 @@ void StackDecorations(Panel &p) {
 }
 
 MenuBar *BuildMenuBar(Panel &p) {
-  auto *mb = new MenuBar{++lastHandle, p.handle, p.window->menuBar(), {}, {}};
+  auto *mb = new MenuBar{++state.lastHandle, p.handle, p.window->menuBar(), {}, {}};
   mb->bar->setNativeMenuBar(false);  // in the window, above the content, on every desktop
   const int barHandle = mb->handle;
   for (int i = 0; i < uir::menuEntryCount; ++i) {
@@ -352,56 +342,11 @@ MenuBar *BuildMenuBar(Panel &p) {
       }
     }
   }
-  menuBars[mb->handle] = mb;
+  state.menuBars[mb->handle] = mb;
   return mb;
 }
 
 }  // namespace
-
-Panel *FindPanel(int handle) {
-  auto it = panels.find(handle);
-  return it == panels.end() ? nullptr : it->second;
-}
-
-Control *FindControl(int panel, int control) {
-  Panel *p = FindPanel(panel);
-  if (!p || control < 2 || control - 2 >= int(p->controls.size())) return nullptr;
-  return &p->controls[control - 2];
-}
-
-MenuBar *FindMenuBar(int handle) {
-  auto it = menuBars.find(handle);
-  return it == menuBars.end() ? nullptr : it->second;
-}
-
-void FireControl(int panel, int control, int event, int eventData1, int eventData2) {
-  Control *c = FindControl(panel, control);
-  if (c && c->def->callback) c->def->callback(panel, control, event, nullptr, eventData1, eventData2);
-}
-
-void FireMenu(int menuBar, int menuItem) {
-  MenuBar *mb = FindMenuBar(menuBar);
-  if (!mb) return;
-  for (int i = 0; i < uir::menuEntryCount; ++i)
-    if (uir::menuBar[i].id == menuItem && uir::menuBar[i].callback)
-      uir::menuBar[i].callback(menuBar, menuItem, nullptr, mb->panel);
-}
-
-QWidget *PopupParent() {
-  if (QWidget *active = QApplication::activeWindow()) return active;
-  Panel *last = FindPanel(lastActive);
-  if (last && last->window->isVisible()) return last->window;
-  Panel *owner = Owner();
-  return owner && owner->window->isVisible() ? owner->window : nullptr;
-}
-
-QString DisplayText(const std::string &text) {
-  QString shown = FromCp1251(text);
-  shown.replace(QLatin1Char('&'), QLatin1String("&&"));
-  shown.replace(QLatin1String("__"), QLatin1String("&"));
-  return shown;
-}
-
 }  // namespace tk
 
 using namespace tk;
@@ -410,7 +355,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   if (parent != 0 || !file || std::strcmp(file, uir::fileName) != 0) return UIE_NO_SUCH_RESOURCE;
   const uir::Panel *def = uir::FindPanel(resourceId);
   if (!def) return UIE_NO_SUCH_RESOURCE;
-  auto *p = new Panel{++lastHandle, def, nullptr, nullptr, {}, nullptr};
+  auto *p = new Panel{++state.lastHandle, def, nullptr, nullptr, {}, nullptr};
   auto *window = new Window(p->handle, def->closeControl);
   p->window = window;
   window->setWindowTitle(FromCp1251(def->title));
@@ -423,7 +368,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   p->content->setFixedSize(def->width, def->height);
   window->setCentralWidget(p->content);
   p->controls.resize(def->controlCount);
-  panels[p->handle] = p;
+  state.panels[p->handle] = p;
   for (int i = 0; i < def->controlCount; ++i) {
     Control &c = p->controls[i];
     c = Control{&def->controls[i], nullptr, nullptr, nullptr, nullptr, 0, {}, {}, {}, -1};
@@ -476,19 +421,19 @@ int DiscardPanel(int panel) {
   Panel *p = FindPanel(panel);
   if (!p) return UIE_NO_SUCH_PANEL;
   if (p->menuBar) {
-    menuBars.erase(p->menuBar->handle);
+    state.menuBars.erase(p->menuBar->handle);
     delete p->menuBar;
   }
   ForgetPending(*p);
-  panels.erase(panel);
+  state.panels.erase(panel);
   // Its dialogs outlive it as windows of their own.
-  for (auto &[handle, other] : panels)
+  for (auto &[handle, other] : state.panels)
     if (other->window->parentWidget() == p->window) {
       const QRect place = other->window->geometry();
       other->window->setParent(nullptr, Qt::Window);
       other->window->setGeometry(place);
     }
-  if (lastActive == panel) lastActive = 0;
+  if (state.lastActive == panel) state.lastActive = 0;
   delete p->window;
   delete p;
   return 0;

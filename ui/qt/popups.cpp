@@ -21,6 +21,7 @@
 #include "ui/qt/frames.h"
 #include "ui/qt/popups.h"
 #include "ui/qt/registry.h"
+#include "ui/qt/show.h"
 #include "ui/toolkit.h"
 
 using namespace tk;

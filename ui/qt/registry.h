@@ -1,61 +1,63 @@
-// The toolkit's registry of loaded panels, their controls and menu bars. Internal to the
-// toolkit and its test helpers; the program never includes it.
+// The registry of loaded panels, their controls and menu bars: finding them by handle,
+// running their callbacks, and how their definitions' texts and numbers read on screen.
+// The ground the toolkit's files and its test helpers stand on; the program never includes it.
 #pragma once
 #include <QString>
-#include <map>
+#include <iterator>
 #include <string>
-#include <vector>
 
+#include "ui/qt/state.h"
 #include "ui/uir_def.h"
 
-class QAction;
-class QLabel;
-class QMainWindow;
-class QMenu;
-class QMenuBar;
 class QWidget;
 
 namespace tk {
 
-struct Item {
-  std::string text;  // Windows-1251
-  double value;
-  bool checked;
+// What a control of a kind holds as its value; a command button's number is only kept.
+enum class Holds { Nothing, Number, OnOff, Item, Text };
+
+struct KindTraits {
+  uir::Kind kind;
+  Holds holds;
+  bool button;       // drawn as a push button, its face filled with its palette's colour
+  bool namesItself;  // the text it shows is its accessible name
 };
 
-struct Control {
-  const uir::Control *def;
-  QWidget *widget;       // the control itself
-  QLabel *label;         // a label placed apart, or nullptr
-  QLabel *offLabel;      // the switch's texts beside it
-  QLabel *onLabel;
-  double value;          // numeric value of every kind but the text ones
-  std::string text;      // value of the text kinds, Windows-1251
-  std::string labelText; // label or button text, Windows-1251
-  std::vector<Item> items;
-  int shown;             // rings and lists: position of the current item, -1 none
+// Every control kind, in the order of uir::Kind.
+inline constexpr KindTraits kKinds[] = {
+    {.kind = uir::Kind::Numeric, .holds = Holds::Number, .button = false, .namesItself = false},
+    {.kind = uir::Kind::String, .holds = Holds::Text, .button = false, .namesItself = false},
+    {.kind = uir::Kind::TextMsg, .holds = Holds::Text, .button = false, .namesItself = true},
+    {.kind = uir::Kind::Ring, .holds = Holds::Item, .button = false, .namesItself = false},
+    {.kind = uir::Kind::Switch, .holds = Holds::OnOff, .button = false, .namesItself = false},
+    {.kind = uir::Kind::Toggle, .holds = Holds::OnOff, .button = true, .namesItself = true},
+    {.kind = uir::Kind::Command, .holds = Holds::Number, .button = true, .namesItself = true},
+    {.kind = uir::Kind::Led, .holds = Holds::OnOff, .button = false, .namesItself = false},
+    {.kind = uir::Kind::List, .holds = Holds::Item, .button = false, .namesItself = false},
+    {.kind = uir::Kind::Picture, .holds = Holds::Nothing, .button = false, .namesItself = false},
+    {.kind = uir::Kind::Decoration, .holds = Holds::Nothing, .button = false, .namesItself = false},
 };
 
-struct MenuBar {
-  int handle;
-  int panel;
-  QMenuBar *bar;
-  std::map<int, QAction *> actions;  // every entry but the submenu, by id
-  std::map<int, QMenu *> menus;      // menus and the submenu, by id
-};
+static_assert(
+    [] {
+      for (int i = 0; i < int(std::size(kKinds)); ++i)
+        if (int(kKinds[i].kind) != i) return false;
+      return std::size(kKinds) == size_t(uir::Kind::Decoration) + 1;
+    }(),
+    "one row for each kind, in the order of uir::Kind");
 
-struct Panel {
-  int handle;
-  const uir::Panel *def;
-  QMainWindow *window;
-  QWidget *content;
-  std::vector<Control> controls;  // by id - 2
-  MenuBar *menuBar;               // nullptr: none
-};
+inline const KindTraits &TraitsOf(uir::Kind kind) { return kKinds[int(kind)]; }
 
 Panel *FindPanel(int handle);
 Control *FindControl(int panel, int control);
 MenuBar *FindMenuBar(int handle);
+
+// The loaded panel that carries the menu bar, the one the dialogs belong to; nullptr: none.
+Panel *Owner();
+
+// The window a popup is centred over: the active one, else the panel active last while
+// it is shown, else the shown panel that carries the menu bar; nullptr: the screen.
+QWidget *PopupParent();
 
 // Runs a control's or a menu item's callback as for an operator action.
 void FireControl(int panel, int control, int event, int eventData1 = 0, int eventData2 = 0);
@@ -64,28 +66,7 @@ void FireMenu(int menuBar, int menuItem);
 // Display text of a definition text: "__" marks the access key, '&' shows as itself.
 QString DisplayText(const std::string &text);
 
-int LastCursor();  // the last cursor SetMouseCursor set
-
-// The window a popup is centred over: the active one, else the panel active last while
-// it is shown, else the shown panel that carries the menu bar; nullptr: the screen.
-QWidget *PopupParent();
-
-// Gives every control of a panel its accessible name (its label, the captions placed
-// beside it, or its constant's name) and ties the labels to their controls.
-void DescribeForAccessibility(Panel &p);
-
-}  // namespace tk
-
-namespace tk {
-// Brings a control's widget in line with its value, shown item or text. Rings and lists
-// follow their items at the next FlushPending, so that items rebuilt the same as before
-// change nothing on screen.
-void ShowControl(Control &c);
-// Brings the widgets of rings and lists in line with their items (before events are
-// processed, a popup is shown, or the test helpers look).
-void FlushPending();
-// Forgets the pending updates of a panel's controls before they go.
-void ForgetPending(Panel &p);
 // A numeric value as the control's format shows it.
 QString FormatNumber(const uir::Control &def, double value);
+
 }  // namespace tk

@@ -11,15 +11,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/qt/state.h"
 #include "ui/qt/translation.h"
 #include "ui/runtime.h"
 
-namespace {
+using tk::state;
 
-QApplication *application = nullptr;  // the run-time while started
-xcb_connection_t *probe = nullptr;     // the display's test connection, until Qt has its own
-QtMessageHandler qtHandler = nullptr;  // Qt's own, while the run-time starts
-std::string startMessages;             // what Qt said while the run-time started
+namespace {
 
 bool Set(const char *name) {
   const char *v = std::getenv(name);
@@ -55,12 +53,13 @@ std::string WhyTheDisplayDoesNotOpen() {
   const bool caught = savedStderr >= 0 && pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0;
   if (caught) dup2(pipeFds[1], STDERR_FILENO);
   int screen = 0;
-  probe = xcb_connect(nullptr, &screen);
-  int error = xcb_connection_has_error(probe);
-  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(probe))) error = XCB_CONN_CLOSED_INVALID_SCREEN;
+  state.probe = xcb_connect(nullptr, &screen);
+  int error = xcb_connection_has_error(state.probe);
+  if (error == 0 && screen >= xcb_setup_roots_length(xcb_get_setup(state.probe)))
+    error = XCB_CONN_CLOSED_INVALID_SCREEN;
   if (error != 0) {
-    xcb_disconnect(probe);
-    probe = nullptr;
+    xcb_disconnect(state.probe);
+    state.probe = nullptr;
   }
   std::string said;
   if (caught) {
@@ -99,7 +98,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext &context, const Q
     std::fprintf(stderr, "dmm: cannot start the panels' platform: %s\n", OneLine(first).c_str());
     std::_Exit(-1);
   }
-  startMessages += qFormatLogMessage(type, context, text).toStdString() + "\n";
+  state.startMessages += qFormatLogMessage(type, context, text).toStdString() + "\n";
 }
 
 }  // namespace
@@ -115,14 +114,14 @@ bool StartRuntime(int *argc, char **argv) {
   // connection, and not passed on to the programs the panel starts.
   const bool shmChosen = Set("QT_XCB_NO_MITSHM");
   if (!shmChosen) setenv("QT_XCB_NO_MITSHM", "1", 1);
-  qtHandler = qInstallMessageHandler(HoldStartMessage);
-  application = new QApplication(*argc, argv);
-  qInstallMessageHandler(qtHandler);
+  state.qtHandler = qInstallMessageHandler(HoldStartMessage);
+  state.application = new QApplication(*argc, argv);
+  qInstallMessageHandler(state.qtHandler);
   if (!shmChosen) unsetenv("QT_XCB_NO_MITSHM");
-  if (probe) xcb_disconnect(probe);
-  probe = nullptr;
-  std::fputs(startMessages.c_str(), stderr);
-  startMessages.clear();
+  if (state.probe) xcb_disconnect(state.probe);
+  state.probe = nullptr;
+  std::fputs(state.startMessages.c_str(), stderr);
+  state.startMessages.clear();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // The panels' fixed geometry was laid out for a narrow sans-serif dialog font; one with
   // the same widths keeps every caption clear of its control.
@@ -130,11 +129,11 @@ bool StartRuntime(int *argc, char **argv) {
   dialogFont.setStyleHint(QFont::SansSerif);
   dialogFont.setPixelSize(12);
   QApplication::setFont(dialogFont);
-  tk::SpeakRussian(application);
+  tk::SpeakRussian(state.application);
   return true;
 }
 
 void StopRuntime() {
-  delete application;
-  application = nullptr;
+  delete state.application;
+  state.application = nullptr;
 }

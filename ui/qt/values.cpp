@@ -1,183 +1,26 @@
-// Control values, texts, labels and list items: typed exactly as the definition says, and
-// shown without running a callback; writing what is already shown draws nothing.
-#include <QComboBox>
+// The control value calls: values, texts, labels and list items, typed exactly as the
+// definition says and refused otherwise; what they write is shown without running a callback.
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <map>
-#include <set>
-#include <string>
-#include <vector>
 
 #include "ui/qt/cp1251.h"
 #include "ui/qt/registry.h"
-#include "ui/qt/widgets.h"
+#include "ui/qt/show.h"
 #include "ui/toolkit.h"
-
-namespace tk {
-namespace {
-
-std::set<Control *> pending;  // rings and lists whose widgets lag behind their items
-// The item texts each ring's and list's widget holds, as the program wrote them: every
-// reading redraws the range ring with the same items, and comparing them costs no Qt call.
-std::map<const QWidget *, std::vector<std::string>> widgetItems;
-
-// Whether the widget holds the control's items already; if not, they are taken as held.
-bool HoldsItems(const Control &c) {
-  std::vector<std::string> &held = widgetItems[c.widget];
-  const bool same = held.size() == c.items.size() &&
-                    std::equal(held.begin(), held.end(), c.items.begin(),
-                               [](const std::string &h, const Item &it) { return h == it.text; });
-  if (!same) {
-    held.clear();
-    for (const Item &it : c.items) held.push_back(it.text);
-  }
-  return same;
-}
-
-bool HasNumericValue(uir::Kind k) {
-  return k != uir::Kind::String && k != uir::Kind::TextMsg && k != uir::Kind::Picture &&
-         k != uir::Kind::Decoration;
-}
-
-bool HasItems(uir::Kind k) { return k == uir::Kind::Ring || k == uir::Kind::List; }
-
-bool IsText(const Control &c) { return c.def->type == uir::Type::Text; }
-
-// Scientific with six digits after the point and the shortest exponent: 1.250000E+0.
-QString Scientific(double v) {
-  if (std::isnan(v)) return QStringLiteral("NaN");
-  if (std::isinf(v)) return v > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6E", v);
-  char *e = std::strchr(buf, 'E');
-  char *digits = e + 2;
-  while (digits[0] == '0' && digits[1] != '\0') std::memmove(digits, digits + 1, std::strlen(digits));
-  return QString::fromLatin1(buf);
-}
-
-void SetLabelText(QLabel *l, const std::string &text) {
-  QString shown = FromCp1251(text);
-  if (l->text() == shown) return;
-  l->setText(shown);
-  QSize hint = l->sizeHint();
-  if (hint.width() > l->width()) l->resize(hint.width(), l->height());
-}
-
-void ShowToggle(Control &c, QPushButton *b) {
-  const bool on = c.value != 0;
-  QString shown = FromCp1251(on ? c.def->onText : c.def->offText);
-  if (b->text() != shown) b->setText(shown);
-  if (b->isChecked() != on) {
-    QSignalBlocker block(b);
-    b->setChecked(on);
-  }
-  QPalette pal = b->palette();
-  QColor face = on && c.def->onColor != uir::NO_COLOR ? QColor(QRgb(0xFF000000u | c.def->onColor))
-                                                      : b->parentWidget()->palette().color(QPalette::Button);
-  if (pal.color(QPalette::Button) != face) {
-    pal.setColor(QPalette::Button, face);
-    b->setPalette(pal);
-  }
-}
-
-void SyncRing(Control &c, QComboBox *box) {
-  QSignalBlocker block(box);
-  if (!HoldsItems(c)) {
-    box->clear();
-    for (const Item &it : c.items) box->addItem(FromCp1251(it.text));
-  }
-  if (box->currentIndex() != c.shown) box->setCurrentIndex(c.shown);
-}
-
-void SyncList(Control &c, QListWidget *list) {
-  QSignalBlocker block(list);
-  if (!HoldsItems(c)) {
-    list->clear();
-    for (const Item &it : c.items) {
-      auto *row = new QListWidgetItem(FromCp1251(it.text));
-      row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-      row->setCheckState(Qt::Unchecked);
-      list->addItem(row);
-    }
-  }
-  for (int i = 0; i < list->count(); ++i) {
-    const Qt::CheckState state = c.items[i].checked ? Qt::Checked : Qt::Unchecked;
-    if (list->item(i)->checkState() != state) list->item(i)->setCheckState(state);
-  }
-  if (list->currentRow() != c.shown) list->setCurrentRow(c.shown);
-}
-
-}  // namespace
-
-QString FormatNumber(const uir::Control &def, double value) {
-  if (def.format == uir::Format::Scientific) return Scientific(value);
-  return QString::number(static_cast<long long>(value));
-}
-
-void ShowControl(Control &c) {
-  const uir::Control &d = *c.def;
-  switch (d.kind) {
-    case uir::Kind::Numeric:
-      static_cast<Field *>(c.widget)->setText(FormatNumber(d, c.value));
-      break;
-    case uir::Kind::String:
-      static_cast<Field *>(c.widget)->setText(FromCp1251(c.text));
-      break;
-    case uir::Kind::TextMsg:
-      SetLabelText(static_cast<QLabel *>(c.widget), c.text);
-      break;
-    case uir::Kind::Ring:
-      if (qobject_cast<QComboBox *>(c.widget)) {
-        pending.insert(&c);
-      } else {
-        static_cast<Field *>(c.widget)->setText(c.shown >= 0 ? FromCp1251(c.items[c.shown].text)
-                                                             : QString());
-      }
-      break;
-    case uir::Kind::Switch:
-      static_cast<Switch *>(c.widget)->setOn(c.value != 0);
-      break;
-    case uir::Kind::Toggle:
-      ShowToggle(c, static_cast<QPushButton *>(c.widget));
-      break;
-    case uir::Kind::Led:
-      static_cast<Lamp *>(c.widget)->setOn(c.value != 0);
-      break;
-    case uir::Kind::List:
-      pending.insert(&c);
-      break;
-    case uir::Kind::Command:
-    case uir::Kind::Picture:
-    case uir::Kind::Decoration:
-      break;
-  }
-}
-
-void FlushPending() {
-  for (Control *c : pending) {
-    if (auto *box = qobject_cast<QComboBox *>(c->widget)) SyncRing(*c, box);
-    if (auto *list = qobject_cast<QListWidget *>(c->widget)) SyncList(*c, list);
-  }
-  pending.clear();
-}
-
-void ForgetPending(Panel &p) {
-  for (Control &c : p.controls) {
-    pending.erase(&c);
-    widgetItems.erase(c.widget);
-  }
-}
-
-}  // namespace tk
 
 using namespace tk;
 
 namespace {
+
+bool HasNumericValue(uir::Kind k) {
+  const Holds holds = TraitsOf(k).holds;
+  return holds == Holds::Number || holds == Holds::OnOff || holds == Holds::Item;
+}
+
+bool HasItems(uir::Kind k) { return TraitsOf(k).holds == Holds::Item; }
+
+bool IsText(const Control &c) { return c.def->type == uir::Type::Text; }
 
 int FindChecked(int panel, int control, Control **out) {
   if (!FindPanel(panel)) return UIE_NO_SUCH_PANEL;
@@ -189,15 +32,15 @@ int SetNumber(int panel, int control, uir::Type type, double v) {
   Control *c;
   if (int err = FindChecked(panel, control, &c)) return err;
   if (c->def->type != type || !HasNumericValue(c->def->kind)) return UIE_WRONG_TYPE;
-  const uir::Kind k = c->def->kind;
-  if (HasItems(k)) {
+  const Holds holds = TraitsOf(c->def->kind).holds;
+  if (holds == Holds::Item) {
     int found = -1;
     for (int i = 0; i < int(c->items.size()) && found < 0; ++i)
       if (c->items[i].value == v) found = i;
     if (found < 0) return UIE_NO_SUCH_ITEM;
     c->shown = found;
     c->value = v;
-  } else if (k == uir::Kind::Switch || k == uir::Kind::Toggle || k == uir::Kind::Led) {
+  } else if (holds == Holds::OnOff) {
     c->value = v != 0 ? 1 : 0;
   } else {
     if (c->def->limited && !(v >= c->def->minimum && v <= c->def->maximum)) return UIE_BAD_ARGUMENT;

@@ -12,12 +12,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 
 #include "ui/file_calls.h"
+#include "ui/qt/state.h"
 #include "ui/toolkit.h"
+
+using tk::OpenFile;
+using tk::state;
+using tk::Writing;
 
 namespace {
 
@@ -46,22 +50,6 @@ constexpr int kMaxSymlinks = 40;  // as the kernel follows at most
 constexpr int kTemporaryTries = 100;
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;  // a FIFO never blocks the open
 
-enum class Writing { None, Replacement, InPlace };
-
-struct OpenFile {
-  int fd;
-  Writing writing;
-  std::string target;     // the file written: the named path with its symlinks followed
-  std::string temporary;  // Replacement: the file that takes the target's place
-  struct stat old;        // the target when opened; old.st_nlink 0: there was none
-  bool readable;          // InPlace: the old bytes can be read back for a failed write
-  std::string pending;    // InPlace: the content, written when the file is closed
-  bool failed;            // Replacement: a write failed, the target must not be replaced
-};
-
-std::map<int, OpenFile> openFiles;  // by handle
-int lastHandle = 0;                 // handles are never reused
-
 std::string DirectoryOf(const std::string &path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -81,8 +69,8 @@ mode_t ModeForNewFile() {
 }
 
 int Remember(const OpenFile &f) {
-  openFiles[++lastHandle] = f;
-  return lastHandle;
+  state.openFiles[++state.lastFileHandle] = f;
+  return state.lastFileHandle;
 }
 
 bool WriteAll(int fd, const char *data, size_t count) {
@@ -142,7 +130,8 @@ bool FollowLinks(const std::string &path, std::string *end) {
 // A new file beside target, only this process's: "." + the target's name + "." + six
 // random characters, the name cut so that the whole stays within the directory's limit.
 int CreateTemporary(const std::string &target, std::string *name) {
-  static std::mt19937_64 random{std::random_device{}()};
+  if (!state.temporaryNames) state.temporaryNames.emplace(std::random_device{}());
+  std::mt19937_64 &random = *state.temporaryNames;
   static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const std::string dir = DirectoryOf(target);
   long limit = fileCalls.pathconf(dir.c_str(), _PC_NAME_MAX);
@@ -276,8 +265,8 @@ int CVI_OpenFile(const char *path, int access, int action, int fileType) {
 }
 
 int CVI_ReadFile(int handle, char *buffer, int count) {
-  auto it = openFiles.find(handle);
-  if (it == openFiles.end() || !buffer || count < 0) return -1;
+  auto it = state.openFiles.find(handle);
+  if (it == state.openFiles.end() || !buffer || count < 0) return -1;
   int done = 0;
   while (done < count) {
     const ssize_t n = fileCalls.read(it->second.fd, buffer + done, size_t(count - done));
@@ -290,8 +279,8 @@ int CVI_ReadFile(int handle, char *buffer, int count) {
 }
 
 int CVI_WriteFile(int handle, const char *buffer, int count) {
-  auto it = openFiles.find(handle);
-  if (it == openFiles.end() || !buffer || count < 0) return -1;
+  auto it = state.openFiles.find(handle);
+  if (it == state.openFiles.end() || !buffer || count < 0) return -1;
   OpenFile &f = it->second;
   if (f.writing == Writing::InPlace) {
     f.pending.append(buffer, size_t(count));
@@ -305,10 +294,10 @@ int CVI_WriteFile(int handle, const char *buffer, int count) {
 }
 
 int CVI_CloseFile(int handle) {
-  auto it = openFiles.find(handle);
-  if (it == openFiles.end()) return UIE_BAD_ARGUMENT;
+  auto it = state.openFiles.find(handle);
+  if (it == state.openFiles.end()) return UIE_BAD_ARGUMENT;
   const OpenFile f = it->second;
-  openFiles.erase(it);
+  state.openFiles.erase(it);
   switch (f.writing) {
     case Writing::Replacement:
       return PutReplacement(f) ? 0 : UIE_BAD_ARGUMENT;
@@ -321,10 +310,10 @@ int CVI_CloseFile(int handle) {
 }
 
 int CVI_DiscardFile(int handle) {
-  auto it = openFiles.find(handle);
-  if (it == openFiles.end()) return UIE_BAD_ARGUMENT;
+  auto it = state.openFiles.find(handle);
+  if (it == state.openFiles.end()) return UIE_BAD_ARGUMENT;
   const OpenFile f = it->second;
-  openFiles.erase(it);
+  state.openFiles.erase(it);
   // Nothing of an in-place write has reached the file yet.
   fileCalls.close(f.fd);
   if (f.writing == Writing::Replacement) fileCalls.unlink(f.temporary.c_str());

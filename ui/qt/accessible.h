@@ -1,0 +1,9 @@
+// What screen readers and UI-automation tools are told about a panel's controls.
+#pragma once
+#include "ui/qt/state.h"
+
+namespace tk {
+// Gives every control of a panel its accessible name (its label, the captions placed
+// beside it, or its constant's name) and ties the labels to their controls.
+void DescribeForAccessibility(Panel &p);
+}  // namespace tk
