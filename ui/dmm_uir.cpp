@@ -36,8 +36,6 @@ DMM_MENU_CB(mnuSaveAs)
 namespace uir {
 namespace {
 
-constexpr double kInf = __builtin_inf();
-
 const Item trigsrcItems[] = {{"Программа", 0}, {"Внешний", 1},   {"TTLTRG 0", 3}, {"TTLTRG 1", 4},
                              {"TTLTRG 2", 5},  {"TTLTRG 3", 6}, {"TTLTRG 4", 7}, {"TTLTRG 5", 8},
                              {"TTLTRG 6", 9},  {"TTLTRG 7", 10}};

@@ -70,7 +70,9 @@ TEST_F(Panels, AfterAReadingEveryControlOfTheMainPanelIsNamedAndReadsItsValue) {
     QAccessibleInterface *a = Access(mp_, row.control);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Spoken(a), row.name);
-    if (row.value) EXPECT_EQ(Read(a, QAccessible::Value), row.value);
+    if (row.value) {
+      EXPECT_EQ(Read(a, QAccessible::Value), row.value);
+    }
     if (row.checked >= 0) {
       EXPECT_TRUE(a->state().checkable);
       EXPECT_EQ(a->state().checked, row.checked == 1);
