@@ -12,7 +12,7 @@
 # Needs the tree built (scripts/setup.sh), Xvfb, openbox, xdotool and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$PWD/build
+build=${BUILD:-$PWD/build}  # another build tree, to compare two versions
 number=${1:-99}
 export DISPLAY=:$number
 PAIRS=${PAIRS:-7}

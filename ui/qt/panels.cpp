@@ -257,6 +257,7 @@ void BuildControl(Panel &p, Control &c) {
   if (!d.operable && d.kind != uir::Kind::TextMsg) w->setFocusPolicy(Qt::NoFocus);
   if (d.label && d.labelX != uir::NOT_PLACED)
     c.label = MakeLabel(parent, c.labelText, d.labelX, d.labelY, FontOf(d, d.labelFontSize));
+  if (d.kind == uir::Kind::List && c.label) static_cast<CheckList *>(w)->setHeading(c.label);
   if (d.kind == uir::Kind::Switch) {
     c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
     c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));

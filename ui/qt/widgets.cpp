@@ -4,6 +4,10 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <climits>
 #include <QWheelEvent>
 
 namespace tk {
@@ -43,13 +47,29 @@ void Field::setText(const QString &text) {
   AnnounceValue(this, text_);
 }
 
+QRect Field::textBox() const { return contentsRect().adjusted(2, 0, -2, 0); }
+
+QFont Field::drawingFont() const {
+  const QFont &f = font();
+  const qreal room = textBox().width();
+  // Most texts fit with room to spare: the characters' own advances, which the font engine
+  // keeps, settle it without laying the text out.
+  QFontMetricsF m(f, this);
+  qreal sum = 0;
+  for (QChar c : text_) sum += m.horizontalAdvance(c);
+  if (sum <= room * 0.9) return f;
+  QFont fitted = f;
+  while (QFontMetricsF(fitted, this).horizontalAdvance(text_) > room && fitted.pixelSize() > 1)
+    fitted.setPixelSize(fitted.pixelSize() - 1);
+  return fitted;
+}
+
 void Field::paintEvent(QPaintEvent *e) {
   QPainter p(this);
-  QRect inner = contentsRect();
   if (background_.isValid()) p.fillRect(rect(), background_);
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(inner.adjusted(2, 0, -2, 0), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine,
-             text_);
+  p.setFont(drawingFont());
+  p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
   p.end();
   QFrame::paintEvent(e);
 }
@@ -189,6 +209,114 @@ void FocusMark::paintEvent(QPaintEvent *) {
   pen.setJoinStyle(Qt::MiterJoin);
   p.setPen(pen);
   p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+namespace {
+
+// The words of a text and where each starts.
+std::vector<std::pair<int, QString>> Words(const QString &text) {
+  std::vector<std::pair<int, QString>> words;
+  for (int i = 0; i < text.size();) {
+    if (text[i].isSpace()) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    words.emplace_back(i, text.mid(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+// Draws a list's items in the columns of its heading.
+class Columns : public QStyledItemDelegate {
+ public:
+  explicit Columns(CheckList *list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const std::vector<int> rights = list_->columnRights(opt.font);
+    const auto words = Words(opt.text);
+    if (rights.empty() || words.size() != rights.size()) return QStyledItemDelegate::paint(p, option, index);
+    opt.text.clear();
+    QStyle *style = list_->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, list_);
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list_);
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                            : QPalette::Text));
+    const QFontMetrics m(opt.font);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const int w = m.horizontalAdvance(words[k].second);
+      p->drawText(QRect(rights[k] - w, box.top(), w, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                  words[k].second);
+    }
+    p->restore();
+  }
+
+ private:
+  CheckList *list_;
+};
+
+CheckList::CheckList(QWidget *parent) : QListWidget(parent) { setItemDelegate(new Columns(this)); }
+
+void CheckList::setHeading(QLabel *heading) {
+  heading_ = heading;
+  viewport()->update();
+}
+
+std::vector<int> CheckList::columnRights(const QFont &font) const {
+  if (!heading_) return {};
+  const auto titles = Words(heading_->text());
+  if (titles.empty()) return {};
+  // The widest entry of each column, over every item that has a word for each title.
+  const QFontMetrics m(font);
+  std::vector<int> widest(titles.size(), 0);
+  bool any = false;
+  for (int row = 0; row < count(); ++row) {
+    const auto words = Words(item(row)->text());
+    if (words.size() != titles.size()) continue;
+    any = true;
+    for (size_t k = 0; k < words.size(); ++k) widest[k] = std::max(widest[k], m.horizontalAdvance(words[k].second));
+  }
+  if (!any) return {};
+  const QFontMetrics headingMetrics(heading_->font());
+  const int gap = m.horizontalAdvance(QLatin1Char(' '));
+  const int scrolled = horizontalScrollBar()->value();
+  std::vector<int> rights;
+  int leftFree = INT_MIN / 2;  // where the next column may begin
+  for (size_t k = 0; k < titles.size(); ++k) {
+    const auto &[start, title] = titles[k];
+    const int centre = heading_->contentsRect().left() + headingMetrics.horizontalAdvance(heading_->text().left(start)) +
+                       headingMetrics.horizontalAdvance(title) / 2;
+    const int x = viewport()->mapFrom(heading_->parentWidget(), heading_->mapToParent(QPoint(centre, 0))).x() - scrolled;
+    const int right = std::max(x + (widest[k] + 1) / 2, leftFree + widest[k]);
+    rights.push_back(right);
+    leftFree = right + gap;
+  }
+  return rights;
+}
+
+std::vector<QRect> CheckList::columnRects(int row) const {
+  QListWidgetItem *it = item(row);
+  if (!it) return {};
+  const std::vector<int> rights = columnRights(font());
+  const auto words = Words(it->text());
+  if (rights.empty() || words.size() != rights.size()) return {};
+  const QFontMetrics m(font());
+  const QRect line = visualItemRect(it);
+  std::vector<QRect> rects;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const int w = m.horizontalAdvance(words[k].second);
+    rects.emplace_back(rights[k] - w, line.top(), w, line.height());
+  }
+  return rects;
 }
 
 void CheckList::keyPressEvent(QKeyEvent *e) {
