@@ -47,6 +47,12 @@ void Field::setText(const QString &text) {
   AnnounceValue(this, text_);
 }
 
+void Field::setBackdrop(QColor panelBackground) {
+  if (background_.isValid() || !panelBackground.isValid()) return;
+  background_ = panelBackground;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 QRect Field::textBox() const { return contentsRect().adjusted(2, 0, -2, 0); }
 
 QFont Field::drawingFont() const {
@@ -119,8 +125,14 @@ void Lamp::setOn(bool on) {
   AnnounceValue(this, on_);
 }
 
+void Lamp::setBackdrop(QColor panelBackground) {
+  backdrop_ = panelBackground;
+  setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+}
+
 void Lamp::paintEvent(QPaintEvent *) {
   QPainter p(this);
+  if (backdrop_.isValid()) p.fillRect(rect(), backdrop_);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QColor(0x30, 0x30, 0x30));
   p.setBrush(on_ ? onColor_ : offColor_);

@@ -21,6 +21,9 @@ class Field : public QFrame {
  public:
   Field(QWidget *parent, QColor background, Qt::Alignment align);
   void setText(const QString &text);
+  // Where nothing but the panel's plain background lies behind it, the field paints that
+  // colour itself, so that a changed text repaints the field alone.
+  void setBackdrop(QColor panelBackground);
   const QString &text() const { return text_; }
   QRect textBox() const;     // where the text goes
   QFont drawingFont() const;  // the font the current text is drawn in
@@ -57,6 +60,7 @@ class Lamp : public QWidget {
  public:
   Lamp(QWidget *parent, QColor on, QColor off);
   void setOn(bool on);
+  void setBackdrop(QColor panelBackground);  // as a field's
   bool isOn() const { return on_; }
 
  protected:
@@ -65,6 +69,7 @@ class Lamp : public QWidget {
  private:
   bool on_ = false;
   QColor onColor_, offColor_;
+  QColor backdrop_;  // invalid: whatever lies behind shows around the lamp
 };
 
 // A frame, or a filled box when it has a colour.
