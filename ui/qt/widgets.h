@@ -90,7 +90,7 @@ class Decoration : public QWidget {
 // shows the access key.
 class Button : public QPushButton {
  public:
-  explicit Button(QWidget *parent) : QPushButton(parent) {}
+  explicit Button(QWidget *parent) : QPushButton(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
  protected:
   bool event(QEvent *e) override;
