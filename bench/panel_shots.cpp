@@ -1,6 +1,7 @@
 // Pictures of every panel as the operator sees it, for comparing the drawing of two
 // versions pixel by pixel: panel_shots DIRECTORY writes MP.png, SI.png and ABOUT.png with
-// typical values, and MP-widest.png with the widest value of every indicator.
+// typical values, MP-running.png during a run, MP-widest.png and MP-overload.png with the
+// widest value of every indicator.
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -52,6 +53,10 @@ int main(int argc, char **argv) {
   SetCtrlVal(mp, mp::LED, int32_t{1});
   Identity(mp, 0, 0, 1);
   ok = Save(mp, argv[1], "MP") && ok;
+  SetCtrlVal(mp, mp::START, int32_t{1});
+  SetCtrlVal(mp, mp::RESULT, 9.876543e+2);
+  ok = Save(mp, argv[1], "MP-running") && ok;
+  SetCtrlVal(mp, mp::START, int32_t{0});
   SetCtrlVal(mp, mp::RESULT, -1.234567e-10);
   Identity(mp, 65535, 65535, 65535);
   ok = Save(mp, argv[1], "MP-widest") && ok;
