@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +52,32 @@ TEST_F(Panels, AnIndicatorShowsItsWidestValueWholeInASmallerSizeOfItsFont) {
       EXPECT_LE(f.pixelSize(), designed.pixelSize()) << text;
     }
     EXPECT_EQ(field->drawingFont(), designed) << c.usual << " fits as designed";
+  }
+}
+
+// What a right-aligned field drew before it kept its glyphs: the blank field, with the
+// text laid out and drawn on it.
+QImage LaidOut(tk::Field *field, const QString &text) {
+  field->setText(QString());
+  QPixmap blank = field->grab();
+  field->setText(text);
+  QPainter p(&blank);
+  p.setFont(field->drawingFont());
+  p.setPen(field->palette().color(QPalette::WindowText));
+  p.drawText(field->textBox(), int(Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+  p.end();
+  return blank.toImage();
+}
+
+TEST_F(Panels, ANumberDrawnFromTheFieldsGlyphsLooksAsLaidOutText) {
+  for (int control : {mp::RESULT, mp::K}) {
+    tk::Field *field = FieldOf(mp_, control);
+    for (int i = 0; i < 60; ++i) {
+      const double v = (i % 2 ? -1 : 1) * std::pow(10.0, i % 41 - 20) * (1 + (i * 7919 % 1000) / 1000.0);
+      const QString text = control == mp::K ? QString::number(i * 1093 % 65536) : tk::FormatNumber(*tk::FindControl(mp_, control)->def, v);
+      const QImage expected = LaidOut(field, text);
+      EXPECT_EQ(field->grab().toImage(), expected) << text.toStdString();
+    }
   }
 }
 

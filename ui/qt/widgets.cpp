@@ -2,13 +2,21 @@
 #include "ui/qt/widgets.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QGlyphRun>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
-#include <QWheelEvent>
+#include <cmath>
+#include <memory>
+
+#include "ui/qt/state.h"
 
 namespace tk {
 namespace {
@@ -29,6 +37,118 @@ void DrawBevel(QPainter &p, QRect r, bool sunken) {
   p.setPen(sunken ? light : dark);
   p.drawLine(r.bottomLeft(), r.bottomRight());
   p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace
+
+// The glyphs of the characters numbers are written with, in one font at one pixel ratio,
+// so that a number is drawn from them without laying the text out: a reading's frame
+// draws a new number each time. The font's kerning of each pair is kept with them (its
+// "11" is narrower). Used only where it draws exactly what drawText draws: probes must
+// come out the same.
+class FieldGlyphs {
+ public:
+  FieldGlyphs(const QFont &font, qreal pixelRatio) : font_(font), ratio_(pixelRatio) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QFontMetricsF m(font);
+    usable_ = raw.isValid();
+    for (int i = 0; usable_ && i < CHARS.size(); ++i) {
+      const QList<quint32> index = raw.glyphIndexesForString(QString(CHARS[i]));
+      usable_ = index.size() == 1 && index[0] != 0;
+      if (usable_) {
+        glyph_[i] = index[0];
+        advance_[i] = m.horizontalAdvance(CHARS[i]);
+      }
+    }
+    for (int i = 0; usable_ && i < CHARS.size(); ++i)
+      for (int j = 0; j < CHARS.size(); ++j)
+        kerning_[i][j] = m.horizontalAdvance(QString(CHARS[i]) + CHARS[j]) - advance_[i] - advance_[j];
+    run_.setRawFont(raw);
+    ascent_ = m.ascent();
+    height_ = m.height();
+    usable_ = usable_ && DrawsAsLayout();
+  }
+
+  bool fits(const QFont &font, qreal pixelRatio) const { return font == font_ && pixelRatio == ratio_; }
+
+  // Draws the text as drawText(box, alignment | AlignVCenter | TextSingleLine) would;
+  // false, drawing nothing, for a text of other characters.
+  bool draw(QPainter &p, const QRect &box, Qt::Alignment align, const QString &text) {
+    if (!usable_ || text.isEmpty()) return false;
+    glyphs_.resize(text.size());
+    positions_.resize(text.size());
+    qreal x = 0;
+    for (int i = 0, previous = -1; i < text.size(); ++i) {
+      const int k = int(CHARS.indexOf(text[i]));
+      if (k < 0) return false;
+      if (previous >= 0) x += kerning_[previous][k];
+      glyphs_[i] = glyph_[k];
+      positions_[i] = QPointF(x, 0);
+      x += advance_[k];
+      previous = k;
+    }
+    run_.setGlyphIndexes(glyphs_);
+    run_.setPositions(positions_);
+    const qreal left = align & Qt::AlignRight ? box.x() + box.width() - x : box.x();
+    p.drawGlyphRun(QPointF(left, box.y() + (box.height() - height_) / 2 + ascent_), run_);
+    return true;
+  }
+
+ private:
+  static constexpr QStringView CHARS = u"0123456789.+-E";
+
+  bool DrawsAsLayout() {
+    const QString probes[] = {QStringLiteral("-1.234567E-10"), QStringLiteral("+9.900000E+37"),
+                              QStringLiteral("65535"), QStringLiteral("-1.111111E-11"),
+                              QStringLiteral("7.417411E+1"), QStringLiteral("0.8E-+")};
+    const QSize size(int(std::ceil(ascent_ * 20)), int(std::ceil(height_ + 4)));
+    for (const QString &probe : probes)
+      for (Qt::Alignment align : {Qt::AlignRight, Qt::AlignLeft}) {
+        QImage laidOut(size * ratio_, QImage::Format_RGB32), cached(size * ratio_, QImage::Format_RGB32);
+        for (QImage *image : {&laidOut, &cached}) {
+          image->setDevicePixelRatio(ratio_);
+          image->fill(Qt::white);
+        }
+        const QRect box(1, 1, size.width() - 2, size.height() - 2);
+        QPainter a(&laidOut);
+        a.setFont(font_);
+        a.drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, probe);
+        a.end();
+        QPainter b(&cached);
+        draw(b, box, align, probe);
+        b.end();
+        if (laidOut != cached) return false;
+      }
+    return true;
+  }
+
+  QFont font_;
+  qreal ratio_;
+  bool usable_ = false;
+  quint32 glyph_[CHARS.size()] = {};
+  qreal advance_[CHARS.size()] = {};
+  qreal kerning_[CHARS.size()][CHARS.size()] = {};  // added between a pair of them
+  qreal ascent_ = 0, height_ = 0;
+  QGlyphRun run_;
+  QList<quint32> glyphs_;  // kept between draws, as are their positions
+  QList<QPointF> positions_;
+};
+
+// The glyphs of every font fields draw numbers in, shared by the fields; they go with the
+// application, as the fonts do.
+class GlyphFonts : public QObject {
+ public:
+  using QObject::QObject;
+  std::vector<std::unique_ptr<FieldGlyphs>> fonts;
+};
+
+namespace {
+
+FieldGlyphs *GlyphsFor(const QFont &font, qreal pixelRatio) {
+  if (!state.glyphFonts) state.glyphFonts = new GlyphFonts(QCoreApplication::instance());
+  for (const std::unique_ptr<FieldGlyphs> &g : state.glyphFonts->fonts)
+    if (g->fits(font, pixelRatio)) return g.get();
+  return state.glyphFonts->fonts.emplace_back(std::make_unique<FieldGlyphs>(font, pixelRatio)).get();
 }
 
 }  // namespace
@@ -74,8 +194,13 @@ void Field::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   if (background_.isValid()) p.fillRect(rect(), background_);
   p.setPen(palette().color(QPalette::WindowText));
-  p.setFont(drawingFont());
-  p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
+  const QFont f = drawingFont();
+  const qreal ratio = devicePixelRatioF();
+  if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
+  paintedOnce_ = true;
+  p.setFont(f);
+  if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
+    p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
   p.end();
   QFrame::paintEvent(e);
 }

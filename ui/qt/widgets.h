@@ -17,6 +17,8 @@ namespace tk {
 
 // A read-only one-line field; repaints only when its text changes. A text wider than the
 // field is drawn in a smaller size of the field's font, so that all of it shows.
+class FieldGlyphs;
+
 class Field : public QFrame {
  public:
   Field(QWidget *parent, QColor background, Qt::Alignment align);
@@ -35,6 +37,8 @@ class Field : public QFrame {
   QString text_;
   QColor background_;
   Qt::Alignment align_;
+  FieldGlyphs *glyphs_ = nullptr;         // the number glyphs of the font last drawn in
+  bool paintedOnce_ = false;              // a field that never changes needs no glyphs
 };
 
 // Two-position switch; the operator flips it with a click or the space key.
