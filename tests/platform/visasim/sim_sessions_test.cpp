@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/platform/visa/sim_fixture.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/visa/sim_station.h"
-#include "tests/platform/visa/sim_fixture.h"
+#include "platform/visasim/sim_station.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 

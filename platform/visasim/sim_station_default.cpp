@@ -1,7 +1,7 @@
 // The station a newcomer sees without a station file: a slot-0 controller, two supported
 // multimeters and one instrument of another model.
-#include "platform/visa/rsrc_name.h"
-#include "platform/visa/sim_station.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim_station.h"
 
 namespace {
 

@@ -75,7 +75,3 @@ ViStatus sim_load_station(const std::string &path, SimStation *out, std::string 
 // The same for the text of a station file; name stands for the file in the message.
 ViStatus sim_parse_station(const std::string &text, const std::string &name, SimStation *out,
                            std::string *message);
-// Status names (VI_ERROR_TMO, ...) and texts, shared by the station file and viStatusDesc.
-const char *sim_status_name(ViStatus status);
-const char *sim_status_text(ViStatus status);
-bool sim_status_by_name(const std::string &name, ViStatus *out);

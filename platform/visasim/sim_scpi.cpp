@@ -1,6 +1,6 @@
 // The simulated multimeter: SCPI headers in short and long forms, matched against one
 // command table; parameters, the error queue, ranges and readings.
-#include "platform/visa/sim_scpi.h"
+#include "platform/visasim/sim_scpi.h"
 
 #include <algorithm>
 #include <cctype>

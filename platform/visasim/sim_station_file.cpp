@@ -15,9 +15,10 @@
 #include <set>
 
 #include "platform/models/models.h"
-#include "platform/visa/rsrc_name.h"
-#include "platform/visa/sim_scpi.h"
-#include "platform/visa/sim_station.h"
+#include "platform/visa/status_names.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim_scpi.h"
+#include "platform/visasim/sim_station.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ double real(const YAML::Node &n, const std::string &field, double lo, double hi)
 ViStatus status(const YAML::Node &n, const std::string &field) {
   std::string s = scalar(n, field);
   ViStatus v;
-  if (sim_status_by_name(s, &v)) return v;
+  if (visa_status_by_name(s, &v)) return v;
   long long i;
   if (!parse_integer(s, &i) || i < INT32_MIN || i > (long long)UINT32_MAX)
     fail(n, field, "must be a VISA status (a name, hexadecimal or decimal)");

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/visa/rsrc_expr.h"
-#include "platform/visa/rsrc_name.h"
-#include "platform/visa/sim_scpi.h"
+#include "platform/visasim/rsrc_expr.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim_scpi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text((const char *)data, size);

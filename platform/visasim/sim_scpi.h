@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include "platform/visa/sim_station.h"
+#include "platform/visasim/sim_station.h"
 
 constexpr int SIM_ERROR_QUEUE = 20;
 constexpr int SIM_ERROR_TEXT = 128;
