@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       (!rsrc_name_parse(name.expanded.c_str(), &again) || again.expanded != name.expanded))
     std::abort();
 
-  static SimDmmConfig config = sim_default_dmm();
+  static SimDmmConfig config = sim_default_dmm(324);
   static SimDmm dmm;
   static bool on = false;
   if (!on) {
