@@ -15,10 +15,9 @@ namespace models {
 inline constexpr double VOLT_RANGES[] = {0.1, 1.0, 10.0, 100.0, 300.0};
 inline constexpr double CURR_RANGES[] = {0.01, 0.1, 1.0, 3.0};
 inline constexpr double OHM_RANGES[] = {1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-// How far a reading may exceed its range, as a multiple of it: 20 %, except 1 % on the
-// 300 V and 3 A ranges, whose input protection is at the range itself.
+// How far a reading may exceed its range, as a multiple of it: 20 % (the 300 V and 3 A
+// ranges of a model may allow less, Model::topOverRange).
 inline constexpr double OVER_RANGE = 1.2;
-inline constexpr double TOP_OVER_RANGE = 1.01;
 
 // Firmware revisions the driver's command set was checked against; the first is the one a
 // simulated instrument runs unless its station says otherwise.
@@ -48,6 +47,7 @@ struct Model {
   const char *firmwareForm;       // later revisions it knows: '9' a digit, others as written; nullptr: none
   double overload;                // the reading that means overload
   int readingDigits;              // significant digits of a reading, as READ? writes it
+  double topOverRange;            // how far a reading may exceed the 300 V and 3 A ranges
   double resolution;              // of the range, as CONFigure? reports it after *RST
   double integrationS;            // seconds of one integration after *RST; a reading takes
                                   // two with autozero on (the zero reading), one with it off
@@ -59,21 +59,22 @@ struct Model {
 };
 
 // VK-9 and BK-9 integrate 10 ms; the HP E1412A 10 power-line cycles (200 ms at 50 Hz),
-// with the 10-PLC resolution of 1e-6 of the range.
+// with the 10-PLC resolution of 1e-6 of the range, and allows 1 % over its 300 V and 3 A
+// ranges, whose input protection is at the range itself.
 inline constexpr Model MODELS[] = {
-    {324, "VXM", "VK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, 3e-7,
+    {324, "VXM", "VK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7,
      0.010, "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, VK9_REPLIES, std::size(VK9_REPLIES)},
-    {356, "VXM", "BK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, 3e-7,
+    {356, "VXM", "BK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7,
      0.010, "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, VK9_REPLIES, std::size(VK9_REPLIES)},
     {579, "HEWLETT-PACKARD", "E1412A", "0", E1412_FIRMWARE, std::size(E1412_FIRMWARE), "A.99.99-A.99.99",
-     OVERLOAD, 7, 1e-6, 0.200, "Too many errors", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, E1412_REPLIES,
+     OVERLOAD, 7, 1.01, 1e-6, 0.200, "Too many errors", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, E1412_REPLIES,
      std::size(E1412_REPLIES)},
 };
 
 // An instrument whose identity has not been asked yet: talked to with what every model
 // shares, and allowed the answers of any of them.
 inline constexpr Model UNIDENTIFIED = {0,         "",      "",         nullptr,          CHECKED_FIRMWARE,
-                                       std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, 3e-7, 0.010,
+                                       std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7, 0.010,
                                        "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, nullptr, 0};
 
 // The model of that identity field, or nullptr for an instrument of another kind.

@@ -26,7 +26,7 @@ struct FunctionInfo {
   const double *ranges;
   int count;
   bool ranged;           // its readings are held against the range (not a frequency, a ratio)
-  bool top_over_range;   // its largest range allows only models::TOP_OVER_RANGE
+  bool top_over_range;   // its largest range allows the model's topOverRange
   bool forces_autozero;  // autozero is always on in it
 };
 const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
@@ -41,11 +41,11 @@ const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
     {"VOLT:RAT", "VOLTage[:DC]:RATio", VOLT_RANGES, std::size(VOLT_RANGES), false, false, true},
 };
 
-// The largest reading a range holds, rounding aside.
-double range_limit(SimFunction f, int index) {
+// The largest reading a range of the multimeter holds, rounding aside.
+double range_limit(const SimDmm *d, SimFunction f, int index) {
   const FunctionInfo &fi = kFunctions[f];
   bool top = fi.top_over_range && index == fi.count - 1;
-  return fi.ranges[index] * (top ? models::TOP_OVER_RANGE : models::OVER_RANGE) * (1 + 1e-12);
+  return fi.ranges[index] * (top ? d->model->topOverRange : models::OVER_RANGE) * (1 + 1e-12);
 }
 
 // Whether the multimeter's model has the function.
@@ -244,16 +244,16 @@ bool is_keyword(std::string_view s, const char *shortf, const char *longf) {
 
 // Smallest range that holds |signal| within its over-range; the largest otherwise, and
 // always for a function whose readings no range holds.
-int auto_range(SimFunction f, double signal) {
+int auto_range(const SimDmm *d, SimFunction f, double signal) {
   const FunctionInfo &fi = kFunctions[f];
   if (!fi.ranged) return fi.count - 1;
   for (int i = 0; i < fi.count; ++i)
-    if (std::fabs(signal) <= range_limit(f, i)) return i;
+    if (std::fabs(signal) <= range_limit(d, f, i)) return i;
   return fi.count - 1;
 }
 
 int effective_range(const SimDmm *d, SimFunction f) {
-  return d->autorange[f] ? auto_range(f, d->config->signal[f]) : d->range[f];
+  return d->autorange[f] ? auto_range(d, f, d->config->signal[f]) : d->range[f];
 }
 
 // A range parameter: MIN, MAX or a value; -1 with the error pushed when it is neither.
@@ -267,7 +267,7 @@ int parse_range(SimDmm *d, SimFunction f, std::string_view s) {
     return -1;
   }
   v = std::fabs(v);
-  if (v > range_limit(f, fi.count - 1)) {
+  if (v > range_limit(d, f, fi.count - 1)) {
     push_error(d, -222);
     return -1;
   }
@@ -297,7 +297,7 @@ void select_function(SimDmm *d, SimFunction f) {
 void reset(SimDmm *d) {
   for (int f = 0; f < SIM_FUNCTIONS; ++f) {
     d->autorange[f] = true;
-    d->range[f] = auto_range((SimFunction)f, d->config->signal[f]);
+    d->range[f] = auto_range(d, (SimFunction)f, d->config->signal[f]);
   }
   d->autozero = true;
   d->autoimp = false;
@@ -348,7 +348,7 @@ void h_conf(SimDmm *d, int f, const Params &p) {
     return push_error(d, -224);
   select_function(d, fn);
   d->autorange[fn] = autorange;
-  d->range[fn] = autorange ? auto_range(fn, d->config->signal[fn]) : range;
+  d->range[fn] = autorange ? auto_range(d, fn, d->config->signal[fn]) : range;
 }
 
 // "VOLT +1.000000E+01,+1.000000E-05": the function, its range and the resolution of the
@@ -414,7 +414,7 @@ void h_read(SimDmm *d, int, const Params &) {
   SimFunction f = d->function;
   double v = d->config->signal[f];
   if (d->config->noise > 0) v += d->config->noise * gauss(d);
-  if (kFunctions[f].ranged && std::fabs(v) > range_limit(f, effective_range(d, f)))
+  if (kFunctions[f].ranged && std::fabs(v) > range_limit(d, f, effective_range(d, f)))
     out_number(d, std::copysign(d->model->overload, v), kOverloadDigits);
   else
     out_number(d, v, d->model->readingDigits);
