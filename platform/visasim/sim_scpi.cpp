@@ -48,10 +48,11 @@ double range_limit(const SimDmm *d, SimFunction f, int index) {
   return fi.ranges[index] * (top ? d->model->topOverRange : models::OVER_RANGE) * (1 + 1e-12);
 }
 
-// Whether the multimeter's model has the function.
-bool has_function(const SimDmm *d, SimFunction f) {
-  return models::MayReport(*d->model, kFunctions[f].name, std::strlen(kFunctions[f].name));
+// Whether the model has the function.
+bool has_function(const models::Model &model, SimFunction f) {
+  return models::MayReport(model, kFunctions[f].name, std::strlen(kFunctions[f].name));
 }
+bool has_function(const SimDmm *d, SimFunction f) { return has_function(*d->model, f); }
 
 // ---- Headers: a pattern such as "[SENSe:]VOLTage[:DC]:RANGe" becomes nodes.
 constexpr int kMaxNodes = 8;
@@ -649,6 +650,10 @@ int sim_dmm_status_byte(const SimDmm *d) {
 
 int sim_range_count(SimFunction f) { return kFunctions[f].count; }
 double sim_range_value(SimFunction f, int index) { return kFunctions[f].ranges[index]; }
+
+bool sim_model_has_function(ViUInt16 model_code, SimFunction f) {
+  return has_function(models::ForCode(model_code & 0xFFF), f);
+}
 
 bool sim_function_by_name(std::string_view name, SimFunction *out) {
   const Compiled &c = compiled();

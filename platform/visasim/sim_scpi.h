@@ -48,5 +48,7 @@ int sim_dmm_status_byte(const SimDmm *dmm);
 // Range tables: count and values of a function.
 int sim_range_count(SimFunction f);
 double sim_range_value(SimFunction f, int index);
+// Whether the multimeters of that model code have the function.
+bool sim_model_has_function(ViUInt16 model_code, SimFunction f);
 // A function as FUNCtion "..." names it ("VOLT", "VOLT:AC", "CURR:DC", "FRES", "VOLT:RAT", ...).
 bool sim_function_by_name(std::string_view name, SimFunction *out);

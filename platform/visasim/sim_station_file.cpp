@@ -245,8 +245,8 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
   if (e["reading_time"]) r.dmm.reading_time = real(e["reading_time"], "reading_time", 0, 3600);
   if (e["reset_function"]) {
     std::string name = scalar(e["reset_function"], "reset_function");
-    if (!sim_function_by_name(name, &r.dmm.reset_function))
-      fail(e["reset_function"], "reset_function", "'" + name + "' is not a function (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
+    if (!sim_function_by_name(name, &r.dmm.reset_function) || !sim_model_has_function(r.model_code, r.dmm.reset_function))
+      fail(e["reset_function"], "reset_function", "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
   }
   if (e["self_test_code"]) r.dmm.self_test_code = (int)integer(e["self_test_code"], "self_test_code", -32768, 32767);
   if (e["find_next"]) r.find_next_fault = status(e["find_next"], "find_next");
