@@ -37,45 +37,53 @@ inline constexpr const char *VK9_REPLIES[] = {"VOLT", "VOLT:AC", "CURR", "RES", 
 inline constexpr const char *E1412_REPLIES[] = {"VOLT", "VOLT:AC", "VOLT:RAT", "CURR", "CURR:AC", "RES",
                                                 "FRES", "FREQ", "PER"};
 
+// One model; a member left out of a row is what the family's basic model, the VK-9, has.
 struct Model {
   uint16_t code;                  // VXI model code: the low 12 bits of VI_ATTR_MODEL_CODE
-  const char *maker;              // the maker field of its *IDN? answer (the driver does not check it)
+  const char *maker = "VXM";      // the maker field of its *IDN? answer (the driver does not check it)
   const char *identity;           // the model field of its *IDN? answer, exactly as it gives it
-  const char *serial;             // its serial field; nullptr: 10000 + the logical address
-  const char *const *firmware;    // the revisions the driver knows, the first the simulator's
-  size_t firmwareCount;
-  const char *firmwareForm;       // later revisions it knows: '9' a digit, others as written; nullptr: none
-  double overload;                // the reading that means overload
-  int readingDigits;              // significant digits of a reading, as READ? writes it
-  double topOverRange;            // how far a reading may exceed the 300 V and 3 A ranges
-  double resolution;              // of the range, as CONFigure? reports it after *RST
-  double integrationS;            // seconds of one integration after *RST; a reading takes
-                                  // two with autozero on (the zero reading), one with it off
-  const char *overflowText;       // the text of error -350, the full error queue
-  uint32_t timeoutMs;             // I/O timeout of a session
-  uint32_t selfTestTimeoutMs;     // I/O timeout while *TST? runs
-  const char *const *replies;     // the functions CONFigure? may name; nullptr: those of any model
-  size_t replyCount;
+  const char *serial = nullptr;   // its serial field; nullptr: 10000 + the logical address
+  const char *const *firmware = CHECKED_FIRMWARE;  // the revisions the driver knows, the first the
+  size_t firmwareCount = std::size(CHECKED_FIRMWARE);  // simulator's
+  const char *firmwareForm = nullptr;  // later revisions it knows: '9' a digit, others as written
+  double overload = OVERLOAD;     // the reading that means overload
+  int readingDigits = 9;          // significant digits of a reading, as READ? writes it
+  double topOverRange = OVER_RANGE;  // how far a reading may exceed the 300 V and 3 A ranges
+  double resolution = 3e-7;       // of the range, as CONFigure? reports it after *RST
+  double integrationS = 0.010;    // seconds of one integration after *RST; a reading takes two
+                                  // with autozero on (the zero reading), one with it off
+  const char *overflowText = "Queue overflow";  // the text of error -350, the full error queue
+  uint32_t timeoutMs = TIMEOUT_MS;                 // I/O timeout of a session
+  uint32_t selfTestTimeoutMs = SELF_TEST_TIMEOUT_MS;  // I/O timeout while *TST? runs
+  const char *const *replies = nullptr;  // the functions CONFigure? may name; nullptr: any model's
+  size_t replyCount = 0;
 };
 
-// VK-9 and BK-9 integrate 10 ms; the HP E1412A 10 power-line cycles (200 ms at 50 Hz),
-// with the 10-PLC resolution of 1e-6 of the range, and allows 1 % over its 300 V and 3 A
-// ranges, whose input protection is at the range itself.
+// The HP E1412A as its manual gives it: integration 10 power-line cycles (200 ms at 50 Hz)
+// with their resolution of 1e-6 of the range, 7-digit readings, 1 % over its 300 V and 3 A
+// ranges (whose input protection is at the range itself), the SCPI text of the full queue.
 inline constexpr Model MODELS[] = {
-    {324, "VXM", "VK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7,
-     0.010, "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, VK9_REPLIES, std::size(VK9_REPLIES)},
-    {356, "VXM", "BK-9", nullptr, CHECKED_FIRMWARE, std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7,
-     0.010, "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, VK9_REPLIES, std::size(VK9_REPLIES)},
-    {579, "HEWLETT-PACKARD", "E1412A", "0", E1412_FIRMWARE, std::size(E1412_FIRMWARE), "A.99.99-A.99.99",
-     OVERLOAD, 7, 1.01, 1e-6, 0.200, "Too many errors", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, E1412_REPLIES,
-     std::size(E1412_REPLIES)},
+    {.code = 324, .identity = "VK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = 356, .identity = "BK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = 579,
+     .maker = "HEWLETT-PACKARD",
+     .identity = "E1412A",
+     .serial = "0",
+     .firmware = E1412_FIRMWARE,
+     .firmwareCount = std::size(E1412_FIRMWARE),
+     .firmwareForm = "A.99.99-A.99.99",
+     .readingDigits = 7,
+     .topOverRange = 1.01,
+     .resolution = 1e-6,
+     .integrationS = 0.200,
+     .overflowText = "Too many errors",
+     .replies = E1412_REPLIES,
+     .replyCount = std::size(E1412_REPLIES)},
 };
 
 // An instrument whose identity has not been asked yet: talked to with what every model
 // shares, and allowed the answers of any of them.
-inline constexpr Model UNIDENTIFIED = {0,         "",      "",         nullptr,          CHECKED_FIRMWARE,
-                                       std::size(CHECKED_FIRMWARE), nullptr, OVERLOAD, 9, OVER_RANGE, 3e-7, 0.010,
-                                       "Queue overflow", TIMEOUT_MS, SELF_TEST_TIMEOUT_MS, nullptr, 0};
+inline constexpr Model UNIDENTIFIED = {.code = 0, .maker = "", .identity = ""};
 
 // The model of that identity field, or nullptr for an instrument of another kind.
 inline const Model *ByIdentity(const char *identity) {
