@@ -20,7 +20,8 @@ inline constexpr double OHM_RANGES[] = {1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 inline constexpr double OVER_RANGE = 1.2;
 
 // Firmware revisions the driver's command set was checked against; the first is the one a
-// simulated instrument runs unless its station says otherwise.
+// simulated instrument runs unless its station says otherwise. The HP E1412A's manual
+// gives its initial revision; its later ones have the same form (Model::firmwareForm).
 inline constexpr const char *CHECKED_FIRMWARE[] = {"1.0", "1.1"};
 inline constexpr const char *E1412_FIRMWARE[] = {"A.01.00-A.01.00"};
 
@@ -30,9 +31,9 @@ inline constexpr double OVERLOAD = 9.9e37;
 inline constexpr uint32_t TIMEOUT_MS = 2000;
 inline constexpr uint32_t SELF_TEST_TIMEOUT_MS = 30000;
 
-// The functions each model has, as its CONFigure? answer names them in the short form
-// (mnemonics in the short form, upper case, without an optional :DC): those the driver
-// selects and those it does not.
+// The functions each model has, named as in a CONFigure? answer with each mnemonic in its
+// short form, upper case, without the optional :DC: those the driver selects and those it
+// does not.
 inline constexpr const char *VK9_REPLIES[] = {"VOLT", "VOLT:AC", "CURR", "RES", "FRES"};
 inline constexpr const char *E1412_REPLIES[] = {"VOLT", "VOLT:AC", "VOLT:RAT", "CURR", "CURR:AC", "RES",
                                                 "FRES", "FREQ", "PER"};
@@ -100,7 +101,8 @@ inline const Model &ForCode(uint16_t code) {
   return MODELS[0];
 }
 
-// Whether the model may name that function (case-insensitive) in its CONFigure? answer.
+// Whether the model may name that function (case-insensitive, in the form of the lists
+// above) in its CONFigure? answer.
 inline bool MayReport(const Model &model, const char *name, size_t length) {
   for (const Model &m : MODELS) {
     if (model.replies != nullptr && &m != &model) continue;
