@@ -203,7 +203,7 @@ ViStatus SetRange(Session &session, const Function &function, ViInt16 autoRange,
 ViStatus TakeReading(Session &session, ViInt32 *overloaded, ViReal64 *reading) {
   double limit = session.model->overload;
   double value = 0;
-  ViStatus st = AskNumber(session, scpi::READING, limit, &value);
+  ViStatus st = AskReading(session, scpi::READING, limit, &value);
   if (st < 0) return st;
   *reading = value;
   if (std::fabs(value) >= limit) {
