@@ -101,6 +101,9 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
     if (opened != VI_NULL) viClose(opened);
     return st;
   }
+  // A library that reports success without a session gives nothing to talk to, and 0 would
+  // read as "no instrument" to every later call.
+  if (opened == VI_NULL) return VI_ERROR_INV_OBJECT;
   Session *session = ClaimSession(opened);
   if (!session) {
     viClose(opened);

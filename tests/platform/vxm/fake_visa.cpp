@@ -27,6 +27,7 @@ struct Instrument {
   std::function<Answer(const std::string &)> answerWith;
   std::vector<std::string> sent;
   std::string pending;
+  ViSession openAs = INSTRUMENT;
   bool open = false;
   bool termchar = false;
 } instrument;
@@ -54,6 +55,8 @@ void Script(const std::string &query, std::vector<Answer> answers) {
 
 void AnswerWith(std::function<Answer(const std::string &)> fn) { instrument.answerWith = std::move(fn); }
 
+void OpenAs(ViSession vi) { instrument.openAs = vi; }
+
 const std::vector<std::string> &Sent() { return instrument.sent; }
 
 }  // namespace fakevisa
@@ -70,23 +73,23 @@ VISA_API ViStatus viOpen(ViSession, ViConstRsrc name, ViAccessMode, ViUInt32, Vi
   if (std::strcmp(name, fakevisa::DESCRIPTOR) != 0) return VI_ERROR_RSRC_NFOUND;
   instrument.open = true;
   instrument.pending.clear();
-  *vi = fakevisa::INSTRUMENT;
+  *vi = instrument.openAs;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viClose(ViObject vi) {
-  if (vi == fakevisa::INSTRUMENT) instrument.open = false;
+  if (vi == instrument.openAs) instrument.open = false;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   if (attr == VI_ATTR_TERMCHAR_EN) instrument.termchar = value != 0;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   std::string line(reinterpret_cast<const char *>(buf), count);
   if (!line.empty() && line.back() == '\n') line.pop_back();
   instrument.sent.push_back(line);
@@ -104,7 +107,7 @@ VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32
 
 VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount) {
   *retCount = 0;
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   if (instrument.pending.empty()) return VI_ERROR_TMO;
   size_t n = 0;
   ViStatus st = VI_SUCCESS_MAX_CNT;
@@ -123,7 +126,7 @@ VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retC
 }
 
 VISA_API ViStatus viClear(ViSession vi) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   instrument.sent.push_back("viClear");
   instrument.pending.clear();
   return VI_SUCCESS;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/visa/visatype.h"
 
 namespace fakevisa {
 
@@ -23,6 +24,8 @@ void Reset();
 void Script(const std::string &query, std::vector<Answer> answers);
 // Every answer from fn (for the fuzz target); scripted answers no longer apply.
 void AnswerWith(std::function<Answer(const std::string &query)> fn);
+// The session number the next viOpen gives with VI_SUCCESS (VI_NULL: a faulty library's).
+void OpenAs(ViSession vi);
 // Everything the driver sent, one line per write without its line end, and "viClear".
 const std::vector<std::string> &Sent();
 
