@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include "platform/vxm/vxm.h"
 #include "platform/models/models.h"
 #include "platform/visa/visa.h"
@@ -110,7 +111,14 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
     return VI_ERROR_ALLOC;
   }
   *vi = opened;
-  st = SetUpSession(*session, idQuery, reset);
+  try {
+    st = SetUpSession(*session, idQuery, reset);
+  } catch (...) {
+    // Abandoned as any failed session is, before vxm_init turns the exception into a status.
+    ReleaseSession(*session);
+    viClose(opened);
+    throw;
+  }
   // The caller abandons a failed session without vxm_close: close it here. The number
   // stays in *vi so that vxm_error_message can still explain the failure.
   if (st < 0 || st == VXM_WARN_RESET_FAILED) {
@@ -243,39 +251,59 @@ ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
   return AskSwitch(*session, setting, state);
 }
 
+// What an exception from beneath (a VISA library written in C++) becomes at the C
+// boundary, which no exception may cross: called in the handler of each entry point.
+ViStatus CaughtStatus() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc &) {
+    return VI_ERROR_ALLOC;
+  } catch (...) {
+    return VI_ERROR_SYSTEM_ERROR;
+  }
+}
+
 }  // namespace
 
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
-                          ViSession *vi) {
+                          ViSession *vi) try {
   if (!vi) return VI_ERROR_PARAMETER4;
   *vi = VI_NULL;
   if (!resourceName) return VI_ERROR_PARAMETER1;
   if (idQuery > 1) return VI_ERROR_PARAMETER2;
   if (reset > 1) return VI_ERROR_PARAMETER3;
   return OpenSession(resourceName, idQuery, reset, vi);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_close(ViSession vi) {
+VXM_API ViStatus vxm_close(ViSession vi) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   ReleaseSession(*session);
   return viClose(vi);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) {
+VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) try {
   if (!message) return VI_ERROR_PARAMETER3;
   return ExplainStatus(vi, status, message);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_reset(ViSession vi) {
+VXM_API ViStatus vxm_reset(ViSession vi) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   return ResetInstrument(*session);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) {
+VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) try {
   if (result) *result = 0;
   if (message) message[0] = '\0';
   Session *session = nullptr;
@@ -284,10 +312,12 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (!result) return VI_ERROR_PARAMETER2;
   if (!message) return VI_ERROR_PARAMETER3;
   return SelfTest(*session, result, message);
+} catch (...) {
+  return CaughtStatus();
 }
 
 VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
-                                    ViChar instrumentRevision[256]) {
+                                    ViChar instrumentRevision[256]) try {
   if (driverRevision) driverRevision[0] = '\0';
   if (instrumentRevision) instrumentRevision[0] = '\0';
   if (!driverRevision) return VI_ERROR_PARAMETER2;
@@ -298,19 +328,23 @@ VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   return InstrumentRevision(*session, instrumentRevision);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) {
+VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   const Function *f = FunctionByCode(function);
   if (!f || !f->configure) return VI_ERROR_PARAMETER2;
   return Command(*session, f->configure);
+} catch (...) {
+  return CaughtStatus();
 }
 
 VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
-                            ViReal64 *range) {
+                            ViReal64 *range) try {
   if (function) *function = 0;
   if (autoRange) *autoRange = 0;
   if (range) *range = 0;
@@ -321,41 +355,59 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   if (!autoRange) return VI_ERROR_PARAMETER3;
   if (!range) return VI_ERROR_PARAMETER4;
   return AskConfiguration(*session, function, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) {
+VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTOZERO, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) {
+VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) {
+VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) {
+VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) {
+VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) try {
   if (overloaded) *overloaded = 0;
   if (reading) *reading = 0;
   Session *session = nullptr;
@@ -364,4 +416,6 @@ VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading
   if (!overloaded) return VI_ERROR_PARAMETER2;
   if (!reading) return VI_ERROR_PARAMETER3;
   return TakeReading(*session, overloaded, reading);
+} catch (...) {
+  return CaughtStatus();
 }
