@@ -17,8 +17,6 @@ using namespace vxm;
 
 namespace {
 
-constexpr size_t TEXT_SIZE = 256;
-
 void CopyText(ViChar *dest, const char *text) { std::snprintf(dest, TEXT_SIZE, "%s", text); }
 
 bool IsFlag(ViInt16 value) { return value == 0 || value == 1; }
@@ -126,21 +124,6 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
     ReleaseSession(*session);
   }
   return st;
-}
-
-// The status's text, with the detail the session keeps for it.
-ViStatus ExplainStatus(ViSession vi, ViStatus status, ViChar *message) {
-  const char *text = StatusText(status);
-  if (!text) {
-    std::snprintf(message, TEXT_SIZE, "Неизвестный код состояния 0x%08X", static_cast<unsigned>(status));
-    return VI_WARN_UNKNOWN_STATUS;
-  }
-  const Session *session = FindAnySession(vi);
-  if (session && session->detailStatus == status && session->detail[0] != '\0')
-    std::snprintf(message, TEXT_SIZE, "%s: %s", text, session->detail);
-  else
-    CopyText(message, text);
-  return VI_SUCCESS;
 }
 
 // *TST? under the self-test's own timeout, then the session's timeout again.
