@@ -1,0 +1,537 @@
+// The VISA operations of the simulated station: sessions of the resource manager, find
+// lists and instruments, their attributes and message I/O to the simulated multimeters.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/visasim/rsrc_expr.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim.h"
+#include "platform/visasim/sim_lock.h"
+#include "platform/visasim/sim_scpi.h"
+#include "platform/visasim/sim_station.h"
+#include "platform/visa/status_names.h"
+#include "platform/visa/visa.h"
+
+namespace {
+
+enum SessionKind { SESSION_CLOSED, SESSION_RM, SESSION_FIND, SESSION_INSTR };
+
+struct Session {
+  SessionKind kind;
+  ViSession rm;  // the resource manager that opened it
+  // find list
+  std::vector<int> matches;
+  size_t next;
+  // instrument
+  int resource;
+  ViUInt32 timeout_ms;
+  ViUInt8 termchar;
+  ViBoolean termchar_en, send_end_en;
+};
+
+constexpr ViSession kFirstSession = 0x00010001;  // small numbers are never sessions
+constexpr ViUInt32 kDefaultTimeoutMs = 2000;
+constexpr ViUInt32 kImplVersion = 0x00100000;
+constexpr ViUInt32 kSpecVersion = 0x00500800;
+constexpr const char *kManufacturer = "VXM simulated station";
+// Attributes that can be read but not set: those of every session, and an instrument's own.
+const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
+                                  VI_ATTR_RSRC_MANF_NAME};
+const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
+                                      VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
+                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS,
+                                      VI_ATTR_RSRC_LOCK_STATE, VI_ATTR_INTF_INST_NAME};
+
+// The simulator's whole state, behind one lock.
+struct Simulator {
+  std::mutex lock;
+  bool loaded = false;           // the station was loaded (or failed to) in this process
+  ViStatus load_status = 0;      // what viOpenDefaultRM answers when the load failed
+  SimStation station;
+  std::vector<SimDmm> devices;   // one per resource; used for the multimeters
+  std::vector<int> open_calls;   // viOpen calls per resource, for its open fault
+  std::vector<Session> sessions; // index = session - kFirstSession; never reused
+  std::condition_variable unlocked;  // a lock was given back or a session closed
+  unsigned long generation = 0;      // counts restarts, which end every wait for a lock
+};
+Simulator sim;
+
+void load_station() {
+  sim.loaded = true;
+  const char *path = std::getenv("DMM_STATION");
+  if (path == nullptr || *path == '\0') {
+    sim.station = sim_default_station();
+  } else {
+    std::string message;
+    sim.load_status = sim_load_station(path, &sim.station, &message);
+    if (sim.load_status != VI_SUCCESS) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      sim.station = SimStation{};
+    }
+  }
+  sim.devices.assign(sim.station.resources.size(), SimDmm{});
+  sim.open_calls.assign(sim.station.resources.size(), 0);
+  sim_lock_reset(sim.station.resources.size());
+  for (size_t i = 0; i < sim.devices.size(); ++i)
+    sim_dmm_power_on(&sim.devices[i], &sim.station.resources[i].dmm, i + 1);
+}
+
+Session *find_session(ViObject vi, SessionKind kind) {
+  if (vi < kFirstSession || vi - kFirstSession >= sim.sessions.size()) return nullptr;
+  Session *s = &sim.sessions[vi - kFirstSession];
+  if (s->kind == SESSION_CLOSED || (kind != SESSION_CLOSED && s->kind != kind)) return nullptr;
+  return s;
+}
+
+ViSession new_session(const Session &s) {
+  sim.sessions.push_back(s);
+  return kFirstSession + (ViSession)(sim.sessions.size() - 1);
+}
+
+void copy_text(ViChar *dst, const std::string &src) {
+  if (dst == nullptr) return;
+  std::snprintf(dst, VI_FIND_BUFLEN, "%s", src.c_str());
+}
+
+template <typename T>
+ViStatus put(void *value, T v) {
+  std::memcpy(value, &v, sizeof v);
+  return VI_SUCCESS;
+}
+
+// Attributes every session has.
+bool common_attribute(ViAttr attr, void *value, ViStatus *st) {
+  switch (attr) {
+    case VI_ATTR_RSRC_IMPL_VERSION: *st = put<ViUInt32>(value, kImplVersion); return true;
+    case VI_ATTR_RSRC_SPEC_VERSION: *st = put<ViUInt32>(value, kSpecVersion); return true;
+    case VI_ATTR_RSRC_MANF_ID: *st = put<ViUInt16>(value, 0x3FFF); return true;
+    case VI_ATTR_RSRC_MANF_NAME: copy_text((ViChar *)value, kManufacturer); *st = VI_SUCCESS; return true;
+    default: return false;
+  }
+}
+
+// The canonical form of a station entry's descriptor, which the station checked on loading.
+RsrcName name_of(const SimResource &r) {
+  RsrcName n{};
+  rsrc_name_parse(r.descriptor.c_str(), &n);
+  return n;
+}
+
+// VI_ATTR_INTF_INST_NAME: the board the resource hangs on, e.g. "VXI0 (simulated)".
+std::string interface_name(const SimResource &r) {
+  const std::string &e = name_of(r).expanded;
+  return e.substr(0, e.find("::")) + " (simulated)";
+}
+
+ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
+  const SimResource &r = sim.station.resources[s->resource];
+  for (const SimAttrFault &f : r.attr_faults)
+    if (f.attr == attr && f.status < 0) return f.status;
+  ViStatus st = VI_ERROR_NSUP_ATTR;
+  switch (attr) {
+    case VI_ATTR_SLOT: st = put<ViInt16>(value, (ViInt16)r.slot); break;
+    case VI_ATTR_MAINFRAME_LA: st = put<ViInt16>(value, (ViInt16)r.mainframe_la); break;
+    case VI_ATTR_VXI_LA: st = put<ViInt16>(value, (ViInt16)r.la); break;
+    case VI_ATTR_MODEL_CODE: st = put<ViUInt16>(value, r.model_code); break;
+    case VI_ATTR_MANF_ID: st = put<ViUInt16>(value, r.manf_id); break;
+    case VI_ATTR_INTF_TYPE: st = put<ViUInt16>(value, r.intf_type); break;
+    case VI_ATTR_INTF_NUM: st = put<ViUInt16>(value, r.intf_num); break;
+    case VI_ATTR_TMO_VALUE: st = put<ViUInt32>(value, s->timeout_ms); break;
+    case VI_ATTR_TERMCHAR: st = put<ViUInt8>(value, s->termchar); break;
+    case VI_ATTR_TERMCHAR_EN: st = put<ViBoolean>(value, s->termchar_en); break;
+    case VI_ATTR_SEND_END_EN: st = put<ViBoolean>(value, s->send_end_en); break;
+    case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, name_of(r).expanded); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, name_of(r).rsrc_class); st = VI_SUCCESS; break;
+    case VI_ATTR_RSRC_LOCK_STATE: st = put<ViAccessMode>(value, sim_lock_state(s->resource)); break;
+    case VI_ATTR_INTF_INST_NAME: copy_text((ViChar *)value, interface_name(r)); st = VI_SUCCESS; break;
+    default:
+      if (!common_attribute(attr, value, &st)) return VI_ERROR_NSUP_ATTR;
+  }
+  for (const SimAttrFault &f : r.attr_faults)
+    if (f.attr == attr) return f.status;  // a warning: the value is there
+  return st;
+}
+
+void close_session(ViSession vi) {
+  Session &s = sim.sessions[vi - kFirstSession];
+  if (s.kind == SESSION_RM)
+    for (size_t i = 0; i < sim.sessions.size(); ++i)
+      if (sim.sessions[i].kind != SESSION_CLOSED && sim.sessions[i].rm == vi) close_session(kFirstSession + (ViSession)i);
+  if (s.kind == SESSION_INSTR) sim_lock_drop(s.resource, vi);
+  s.kind = SESSION_CLOSED;
+  sim.unlocked.notify_all();
+  s.matches.clear();
+}
+
+// The multimeter behind an instrument session, or the status that says why there is none.
+ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
+  *s = find_session(vi, SESSION_CLOSED);
+  if (*s == nullptr) return VI_ERROR_INV_OBJECT;
+  if ((*s)->kind != SESSION_INSTR || !sim.station.resources[(*s)->resource].is_dmm) return VI_ERROR_NSUP_OPER;
+  if (!sim_lock_allows((*s)->resource, vi)) return VI_ERROR_RSRC_LOCKED;
+  *d = &sim.devices[(*s)->resource];
+  return VI_SUCCESS;
+}
+
+enum LockWait { LOCK_GRANTABLE, LOCK_TIMED_OUT, LOCK_WAITER_GONE };
+
+// Waits, with the simulator's lock held in g, until session vi (VI_NULL: one about to be
+// opened) may take the lock, for at most timeout_ms. The wait ends early when waiter (the
+// session, or the manager that opens it) closes or the simulator restarts.
+LockWait wait_for_lock(std::unique_lock<std::mutex> &g, ViSession waiter, int resource, ViSession vi,
+                       ViAccessMode type, const std::string &key, ViUInt32 timeout_ms) {
+  unsigned long generation = sim.generation;
+  auto gone = [&] { return sim.generation != generation || find_session(waiter, SESSION_CLOSED) == nullptr; };
+  auto ready = [&] { return gone() || sim_lock_grantable(resource, vi, type, key.c_str()); };
+  if (timeout_ms == VI_TMO_INFINITE)
+    sim.unlocked.wait(g, ready);
+  else if (!sim.unlocked.wait_for(g, std::chrono::milliseconds(timeout_ms), ready))
+    return LOCK_TIMED_OUT;
+  return gone() ? LOCK_WAITER_GONE : LOCK_GRANTABLE;
+}
+
+}  // namespace
+
+void sim_restart() {
+  std::lock_guard<std::mutex> g(sim.lock);
+  for (Session &s : sim.sessions) s.kind = SESSION_CLOSED;
+  ++sim.generation;
+  sim_lock_reset(0);
+  sim.unlocked.notify_all();
+  sim.loaded = false;
+  sim.load_status = VI_SUCCESS;
+  sim.station = SimStation{};
+  sim.devices.clear();
+  sim.open_calls.clear();
+}
+
+VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
+  if (rm == nullptr) return VI_ERROR_INV_PARAMETER;
+  std::lock_guard<std::mutex> g(sim.lock);
+  *rm = VI_NULL;
+  if (!sim.loaded) load_station();
+  if (sim.load_status != VI_SUCCESS) return sim.load_status;
+  Session s{};
+  s.kind = SESSION_RM;
+  *rm = new_session(s);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count,
+                             ViChar desc[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (list) *list = VI_NULL;
+  if (count) *count = 0;
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  RsrcExpr e;
+  if (!rsrc_expr_compile(expr, &e)) return VI_ERROR_INV_EXPR;
+  Session s{};
+  s.kind = SESSION_FIND;
+  s.rm = rm;
+  for (size_t i = 0; i < sim.station.resources.size(); ++i)
+    if (rsrc_expr_match(e, sim.station.resources[i].descriptor.c_str())) s.matches.push_back((int)i);
+  if (s.matches.empty()) return VI_ERROR_RSRC_NFOUND;
+  copy_text(desc, sim.station.resources[s.matches[0]].descriptor);
+  s.next = 1;
+  if (count) *count = (ViUInt32)s.matches.size();
+  if (list) *list = new_session(s);  // without a place for it, no list that nobody could close
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viFindNext(ViFindList list, ViChar desc[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(list, SESSION_FIND);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (sim.station.find_next_fault != 0) return sim.station.find_next_fault;
+  if (s->next >= s->matches.size()) return VI_ERROR_RSRC_NFOUND;
+  const SimResource &r = sim.station.resources[s->matches[s->next++]];
+  if (r.find_next_fault != 0) return r.find_next_fault;
+  copy_text(desc, r.descriptor);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum,
+                                ViChar rsrcClass[], ViChar expandedName[], ViChar aliasIfExists[]) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  if (intfType) *intfType = p.intf_type;
+  if (intfNum) *intfNum = p.intf_num;
+  copy_text(rsrcClass, p.rsrc_class);
+  copy_text(expandedName, p.expanded);
+  copy_text(aliasIfExists, "");
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum) {
+  return viParseRsrcEx(rm, name, intfType, intfNum, nullptr, nullptr, nullptr);
+}
+
+VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi) {
+  if (vi == nullptr) return VI_ERROR_INV_PARAMETER;
+  std::unique_lock<std::mutex> g(sim.lock);
+  *vi = VI_NULL;
+  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+  if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
+      (mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK)) == (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK))
+    return VI_ERROR_INV_ACC_MODE;
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  int found = -1;
+  for (size_t i = 0; i < sim.station.resources.size(); ++i)
+    if (sim.station.resources[i].canonical == p.canonical) found = (int)i;
+  if (found < 0) return VI_ERROR_RSRC_NFOUND;
+  const SimResource &r = sim.station.resources[found];
+  int calls = ++sim.open_calls[found];
+  ViStatus fault = r.open_fault != 0 && (calls == r.open_from || (r.open_forever && calls > r.open_from))
+                       ? r.open_fault
+                       : VI_SUCCESS;
+  if (fault < 0) return fault;
+  ViAccessMode lock = mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK);
+  if (lock != VI_NO_LOCK) {
+    LockWait w = wait_for_lock(g, rm, found, VI_NULL, lock, "", timeout);
+    if (w == LOCK_TIMED_OUT) return VI_ERROR_RSRC_LOCKED;
+    if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+  }
+  Session s{};
+  s.kind = SESSION_INSTR;
+  s.rm = rm;
+  s.resource = found;
+  s.timeout_ms = kDefaultTimeoutMs;
+  s.termchar = '\n';
+  s.termchar_en = VI_FALSE;
+  s.send_end_en = VI_TRUE;
+  *vi = new_session(s);
+  if (lock != VI_NO_LOCK) sim_lock_take(found, *vi, lock, "", nullptr);
+  return fault;
+}
+
+VISA_API ViStatus viClose(ViObject vi) {
+  if (vi == VI_NULL) return VI_WARN_NULL_OBJECT;
+  std::lock_guard<std::mutex> g(sim.lock);
+  if (find_session(vi, SESSION_CLOSED) == nullptr) return VI_ERROR_INV_OBJECT;
+  close_session(vi);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viGetAttribute(ViObject vi, ViAttr attr, void *value) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (value == nullptr) return VI_ERROR_USER_BUF;
+  if (s->kind == SESSION_INSTR) return instrument_attribute(s, attr, value);
+  ViStatus st;
+  if (common_attribute(attr, value, &st)) return st;
+  if (attr == VI_ATTR_RSRC_CLASS && s->kind == SESSION_RM) {
+    copy_text((ViChar *)value, "");
+    return VI_SUCCESS;
+  }
+  return VI_ERROR_NSUP_ATTR;
+}
+
+VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind == SESSION_INSTR) {
+    switch (attr) {
+      case VI_ATTR_TMO_VALUE:
+        if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
+        s->timeout_ms = (ViUInt32)value;
+        return VI_SUCCESS;
+      case VI_ATTR_TERMCHAR:
+        if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
+        s->termchar = (ViUInt8)value;
+        return VI_SUCCESS;
+      case VI_ATTR_TERMCHAR_EN:
+      case VI_ATTR_SEND_END_EN:
+        if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
+        (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
+        return VI_SUCCESS;
+      default: break;
+    }
+  }
+  // What can be read but not set is read-only; anything else is unknown here.
+  for (ViAttr a : kCommonReadOnly)
+    if (a == attr) return VI_ERROR_ATTR_READONLY;
+  if (s->kind == SESSION_INSTR)
+    for (ViAttr a : kInstrumentReadOnly)
+      if (a == attr) return VI_ERROR_ATTR_READONLY;
+  return VI_ERROR_NSUP_ATTR;
+}
+
+VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount) {
+  if (retCount) *retCount = 0;
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+  sim_dmm_execute(d, std::string_view((const char *)buf, count));
+  if (retCount) *retCount = count;
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount) {
+  if (retCount) *retCount = 0;
+  std::unique_lock<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+  if (d->output_pos >= d->output_len) {
+    // Nothing to answer: at once, unless the instrument stalled, which takes the timeout.
+    if (d->stall && s->timeout_ms != VI_TMO_INFINITE) {
+      std::chrono::milliseconds wait(s->timeout_ms);
+      g.unlock();
+      std::this_thread::sleep_for(wait);
+      g.lock();
+    }
+    return VI_ERROR_TMO;
+  }
+  if (d->output_delay > 0) {
+    double delay = d->output_delay;
+    if (s->timeout_ms != VI_TMO_INFINITE && delay * 1000.0 > s->timeout_ms) {
+      sim_dmm_clear(d);
+      return VI_ERROR_TMO;  // simulated time: the reading would come too late
+    }
+    d->output_delay = 0;
+    g.unlock();
+    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+    g.lock();
+    st = device_of(vi, &s, &d);
+    if (st != VI_SUCCESS) return st;
+    if (d->output_pos >= d->output_len) return VI_ERROR_TMO;
+  }
+  size_t avail = d->output_len - d->output_pos;
+  size_t n = 0;
+  st = VI_SUCCESS_MAX_CNT;
+  while (n < count && n < avail) {
+    ViUInt8 c = (ViUInt8)d->output[d->output_pos + n++];
+    if (s->termchar_en && c == s->termchar) {
+      st = VI_SUCCESS_TERM_CHAR;
+      break;
+    }
+  }
+  if (st == VI_SUCCESS_MAX_CNT && n == avail) st = VI_SUCCESS;  // the last byte carries END
+  std::memcpy(buf, d->output + d->output_pos, n);
+  d->output_pos += n;
+  if (d->output_pos >= d->output_len) d->output_pos = d->output_len = 0;
+  if (retCount) *retCount = (ViUInt32)n;
+  return st;
+}
+
+VISA_API ViStatus viClear(ViSession vi) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  sim_dmm_clear(d);
+  return VI_SUCCESS;
+}
+
+VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
+  if (desc == nullptr) return VI_ERROR_USER_BUF;
+  if (const char *text = visa_status_meaning(status)) {
+    copy_text(desc, text);
+    return VI_SUCCESS;
+  }
+  std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
+  return VI_WARN_UNKNOWN_STATUS;
+}
+
+// The simulated station raises no events, so there is never one to disable or discard.
+VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType, ViEventMech) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_EVENT_DIS : VI_ERROR_INV_OBJECT;
+}
+
+VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
+}
+
+// ---- Locks and the small operations of a message-based instrument.
+
+VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
+                         ViChar accessKey[]) {
+  std::unique_lock<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
+  if (lockType != VI_EXCLUSIVE_LOCK && lockType != VI_SHARED_LOCK) return VI_ERROR_INV_LOCK_TYPE;
+  const char *requested = lockType == VI_SHARED_LOCK ? requestedKey : nullptr;
+  if (!sim_lock_key_valid(requested)) return VI_ERROR_INV_ACCESS_KEY;
+  std::string key = requested ? requested : "";
+  int resource = s->resource;
+  LockWait w = wait_for_lock(g, vi, resource, vi, lockType, key, timeout);
+  if (w == LOCK_TIMED_OUT) return VI_ERROR_TMO;
+  if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+  return sim_lock_take(resource, vi, lockType, key.c_str(), lockType == VI_SHARED_LOCK ? accessKey : nullptr);
+}
+
+VISA_API ViStatus viUnlock(ViSession vi) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s = find_session(vi, SESSION_CLOSED);
+  if (s == nullptr) return VI_ERROR_INV_OBJECT;
+  if (s->kind != SESSION_INSTR) return VI_ERROR_SESN_NLOCKED;
+  ViStatus st = sim_lock_release(s->resource, vi);
+  sim.unlocked.notify_all();
+  return st;
+}
+
+VISA_API ViStatus viReadSTB(ViSession vi, ViUInt16 *status) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  if (status == nullptr) return VI_ERROR_USER_BUF;
+  *status = sim_dmm_status_byte(d);
+  return VI_SUCCESS;
+}
+
+// The multimeter measures on READ?, so it waits for no trigger: one is accepted and
+// changes nothing. A raw socket has no trigger line or message.
+VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  RsrcName n = name_of(sim.station.resources[s->resource]);
+  if (n.rsrc_class != "INSTR") return VI_ERROR_NSUP_OPER;
+  bool vxi = n.intf_type == VI_INTF_VXI || n.intf_type == VI_INTF_GPIB_VXI;
+  bool vxi_line = protocol == VI_TRIG_PROT_ON || protocol == VI_TRIG_PROT_OFF || protocol == VI_TRIG_PROT_SYNC;
+  if (protocol != VI_TRIG_PROT_DEFAULT && !(vxi && vxi_line)) return VI_ERROR_INV_PROT;
+  return VI_SUCCESS;
+}
+
+// Nothing is buffered between a session and its instrument, so a valid mask has nothing
+// to flush or discard.
+VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
+  std::lock_guard<std::mutex> g(sim.lock);
+  Session *s;
+  SimDmm *d;
+  ViStatus st = device_of(vi, &s, &d);
+  if (st != VI_SUCCESS) return st;
+  const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
+                               {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
+                               {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
+                               {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
+  if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
+  for (const auto &p : pairs)
+    if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
+  return VI_SUCCESS;
+}

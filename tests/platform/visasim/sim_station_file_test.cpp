@@ -1,0 +1,206 @@
+// Station files: the documented example loads; every kind of mistake stops the load with
+// one line naming the file, the line and the field, and viOpenDefaultRM then fails.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/visasim/sim_station.h"
+#include "tests/platform/visasim/sim_fixture.h"
+
+namespace {
+
+const std::string kGood = "  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324}\n";
+
+struct Bad {
+  std::string text;
+  int line;
+  const char *field;
+};
+
+const Bad kBad[] = {
+    {"resources: [\n  - {descriptor: VXI0::1::INSTR\n", 2, "yaml"},
+    {"- 1\n- 2\n", 1, "resources"},
+    {"resource:\n" + kGood, 1, "resource"},
+    {"resources: 5\n", 1, "resources"},
+    {"resources:\n" + kGood + "  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: 2}\n", 3, "model_code"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slots: 1\n", 3, "slots"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 70000\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n", 3, "slot"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: -2, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "slot"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: two, model_code: 1}\n", 2, "la"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: 2, model_code: 0x10000}\n", 2, "model_code"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: 2, model_code: 1,\n     manufacturer_id: -1}\n", 3, "manufacturer_id"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 1, mainframe_la: 0, la: 2, model_code: 1, slot: 2}\n", 2, "slot"},
+    {"resources:\n" + kGood + "  - {descriptor: vxi0::1, slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 3, "descriptor"},
+    {"resources:\n  - {descriptor: nonsense, slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "descriptor"},
+    {"resources:\n  - {descriptor: \"two\\nlines\", slot: 2, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "descriptor"},
+    {"resources:\n  - {descriptor: \"VXI0::1::INSTR\\q\"}\n", 2, "yaml"},
+    {"resources:\n" + kGood + "  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: scope}\n", 4, "device"},
+    {"resources:\n" + kGood + "  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     identity: 'VXM,VK-9,1,1.0'}\n", 4, "identity"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, signal: {ohms: 5}}\n", 3, "ohms"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, noise: -1}\n", 3, "noise"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reading_time: soon}\n", 3, "reading_time"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reset_function: DIODE}\n", 3, "reset_function"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 324,\n     device: dmm, reset_function: VOLT:RAT}\n", 3, "reset_function"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: slow}\n", 9, "kind"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'FETCH?', kind: error}\n", 9, "command"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, times: twice}\n", 9, "times"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, from: 0}\n", 9, "from"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, error: oops}\n", 9, "error"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {command: 'READ?', kind: error}\n", 8, "command"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {attribute: tmo, status: VI_ERROR_IO}\n", 8, "attribute"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {attribute: slot}\n", 8, "status"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_BANANA}\n", 8, "open"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0}\n", 8, "open"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_IO, times: twice}\n", 8, "times"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0x1FFFFFFFF}\n", 8, "open"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {reboot: 1}\n", 8, "faults"},
+    {"find_next: maybe\nresources:\n" + kGood, 1, "find_next"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply}\n", 9, "reply"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
+    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
+};
+
+TEST(StationFile, TheDocumentedExampleLoads) {
+  SimStation st;
+  std::string message;
+  ASSERT_EQ(sim_load_station(VISA_SOURCE_DIR "/station-example.yaml", &st, &message), VI_SUCCESS) << message;
+  int meters = 0, failing = 0;
+  for (const SimResource &r : st.resources) {
+    meters += r.is_dmm;
+    failing += r.is_dmm && r.open_fault < 0;
+  }
+  EXPECT_GE(meters, 3);
+  EXPECT_EQ(failing, 1);
+}
+
+TEST(StationFile, EachMistakeIsReportedInOneLineWithFileLineAndField) {
+  for (const Bad &b : kBad) {
+    std::string path = write_station_file(b.text, "bad.yaml");
+    SimStation st;
+    std::string message;
+    EXPECT_EQ(sim_load_station(path, &st, &message), VI_ERROR_INV_SETUP) << b.text;
+    std::string where = path + ":" + std::to_string(b.line) + ": " + b.field + ":";
+    EXPECT_NE(message.find(where), std::string::npos) << "expected " << where << "\n got " << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+TEST(StationFile, AnUnreadableFileIsASystemError) {
+  SimStation st;
+  std::string message;
+  std::string path = testing::TempDir() + "/no-such-station.yaml";
+  EXPECT_EQ(sim_load_station(path, &st, &message), VI_ERROR_SYSTEM_ERROR);
+  EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+// Files refused before their keys are read: what is not a regular file is never opened (a
+// FIFO would block, /dev/zero would never end), a file is read up to a size limit, and its
+// text must be UTF-8 and not nested deeper than the parser goes.
+struct Refused {
+  const char *name;
+  std::string (*make)();  // the path, made ready
+  ViStatus status;
+  std::string reason;     // what follows "visasim: <path>"
+};
+
+std::string Scratch(const char *name) {
+  const std::string path = station_file_path(name);
+  std::filesystem::remove_all(path);
+  return path;
+}
+
+const Refused kRefused[] = {
+    {"directory", [] { const std::string p = Scratch("dir.yaml"); mkdir(p.c_str(), 0755); return p; },
+     VI_ERROR_SYSTEM_ERROR, ": not a regular file but a directory"},
+    {"fifo", [] { const std::string p = Scratch("fifo.yaml"); mkfifo(p.c_str(), 0644); return p; },
+     VI_ERROR_SYSTEM_ERROR, ": not a regular file but a FIFO"},
+    {"dev_zero", [] { return std::string("/dev/zero"); }, VI_ERROR_SYSTEM_ERROR,
+     ": not a regular file but a character device"},
+    {"missing", [] { return Scratch("missing.yaml"); }, VI_ERROR_SYSTEM_ERROR,
+     ": cannot read the station file: No such file or directory"},
+    {"one_byte_too_large",
+     [] {
+       const std::string p = write_station_file("", "large.yaml");
+       if (truncate(p.c_str(), (64 << 20) + 1) != 0) ADD_FAILURE() << "cannot grow " << p;
+       return p;
+     },
+     VI_ERROR_INV_SETUP, ": too large (67108865 bytes; a station file has at most 67108864)"},
+    {"nested_100000_deep",
+     [] { return write_station_file("resources: " + std::string(100000, '[') + std::string(100000, ']') + "\n"); },
+     VI_ERROR_INV_SETUP, ":1: nested too deeply (500 levels)"},
+    {"binary", [] { return write_station_file(std::string("\x7F" "ELF\x02\x01\x01\x00\x00\xFF\xFE", 11)); },
+     VI_ERROR_INV_SETUP, ":1: not UTF-8 text"},
+    {"latin1_on_line_3", [] { return write_station_file("resources:\n  # a comment\n  # caf\xE9\n"); },
+     VI_ERROR_INV_SETUP, ":3: not UTF-8 text"},
+    {"overlong_slash", [] { return write_station_file("resources: []\n# \xC0\xAF\n"); }, VI_ERROR_INV_SETUP,
+     ":2: not UTF-8 text"},
+    {"control_characters_escaped",
+     [] { return write_station_file("resources:\n  - {descriptor: \"a\\x1B[2Jb\\u0085c\"}\n"); },
+     VI_ERROR_INV_SETUP, ":2: descriptor: 'a\\x1B[2Jb\\xC2\\x85c' is not a resource descriptor"},
+    {"cyrillic_shown_as_it_is", [] { return write_station_file("resources:\n  - {descriptor: прибор}\n"); },
+     VI_ERROR_INV_SETUP, ":2: descriptor: 'прибор' is not a resource descriptor"},
+};
+
+TEST(StationFile, EachRefusedFileIsOneShowableLineWithTheFileAndTheReason) {
+  for (const Refused &r : kRefused) {
+    SCOPED_TRACE(r.name);
+    const std::string path = r.make();
+    SimStation st;
+    std::string message;
+    EXPECT_EQ(sim_load_station(path, &st, &message), r.status);
+    EXPECT_EQ(message, "visasim: " + path + r.reason);
+    if (path.rfind(testing::TempDir(), 0) == 0) std::filesystem::remove_all(path);
+  }
+}
+
+TEST(StationFile, TheNameOfTheFileIsShownEscapedToo) {
+  const std::string path = Scratch("two\nlines-\xFF.yaml");
+  SimStation st;
+  std::string message;
+  EXPECT_EQ(sim_load_station(path, &st, &message), VI_ERROR_SYSTEM_ERROR);
+  const std::string shown = Scratch("") + "two\\x0Alines-\\xFF.yaml";
+  EXPECT_EQ(message, "visasim: " + shown + ": cannot read the station file: No such file or directory");
+}
+
+// Within the size limit: 100,000 multimeters described with every key, and as many in
+// their shortest form, which also load.
+TEST(StationFile, AHundredThousandResourcesFitAndLoad) {
+  const std::string everyKey =
+      "  - descriptor: VXI399::250::INSTR\n    slot: 12\n    mainframe_la: 0\n    la: 250\n"
+      "    model_code: 0xF144\n    manufacturer_id: 0xFFF\n    device: dmm\n    identity: VXM,VK-9,109999,1.0\n"
+      "    signal: {volt: 1.234567, volt_ac: 0.5, curr: 0.0123456, res: 1234.567, fres: 1234.5}\n"
+      "    noise: 0.000002\n    reading_time: 0.020\n    reset_function: VOLT:AC\n    self_test_code: 0\n"
+      "    faults:\n      - {command: \"READ?\", kind: error, from: 3, times: once, error: '-222,\"Data out of range\"'}\n"
+      "      - {attribute: manufacturer_id, status: VI_ERROR_NSUP_ATTR}\n";
+  SimStation st;
+  std::string message;
+  ASSERT_EQ(sim_parse_station("resources:\n" + everyKey, "one.yaml", &st, &message), VI_SUCCESS) << message;
+  EXPECT_LE(everyKey.size() * 100000, size_t(64 << 20));
+
+  std::string text = "resources:\n";
+  for (int i = 0; i < 100000; ++i)
+    text += "  - {descriptor: VXI" + std::to_string(i / 250) + "::" + std::to_string(i % 250 + 1) +
+            "::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324, device: dmm}\n";
+  const std::string path = write_station_file(text, "big.yaml");
+  EXPECT_EQ(sim_load_station(path, &st, &message), VI_SUCCESS) << message;
+  EXPECT_EQ(st.resources.size(), 100000u);
+  std::filesystem::remove(path);
+}
+
+TEST(StationFile, ABadStationMakesEveryOpenDefaultRmFailAndPrintsOnce) {
+  std::string path = write_station_file("resources:\n  - {descriptor: VXI0::2::INSTR, slot: 99999}\n", "bad.yaml");
+  setenv("DMM_STATION", path.c_str(), 1);
+  sim_restart();
+  testing::internal::CaptureStderr();
+  ViSession rm = 5;
+  EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_INV_SETUP);
+  EXPECT_EQ(rm, VI_NULL);
+  EXPECT_EQ(viOpenDefaultRM(&rm), VI_ERROR_INV_SETUP);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "visasim: " + path + ":2: slot: 99999 is out of range -1..65535\n");
+}
+
+}  // namespace
