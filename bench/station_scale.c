@@ -4,7 +4,8 @@
  * process of its own), against a station of one resource; with a display, also build/dmm's
  * start-up to its first window against bare_window's. Then the memory a long-lived client
  * keeps: RSS growth over 1,000 searches of 100,000 resources and over many opens.
- * Usage: station_scale BUILD_DIR [LARGEST_BYTES [OPENS]]  (defaults 16 MiB, 10,000,000) */
+ * Usage: station_scale BUILD_DIR [LARGEST_BYTES [OPENS]]  (defaults: the simulator's size
+ * limit, 64 MiB, and 10,000,000 opens) */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -40,7 +41,9 @@ static long RssKiB(void) {
 }
 
 /* A station of n multimeters, or, with limit > 0, of as many minimal entries as fit in limit
- * bytes (with alias set, every number an alias of one anchor). Returns the path. */
+ * bytes: plain (alias 0), with every number an alias of one anchor (1), or multimeters whose
+ * 16 command faults are an alias of the first one's (2). Aliases count as the text they
+ * repeat, as the simulator counts them: a scalar's length and 2. Returns the path. */
 static const char *WriteStation(const char *name, long n, long limit, int alias) {
   static char path[256];
   snprintf(path, sizeof path, "%s/%s", dir, name);
@@ -49,24 +52,40 @@ static const char *WriteStation(const char *name, long n, long limit, int alias)
     perror(path);
     exit(1);
   }
-  long size = fprintf(f, "resources:\n");
+  static const char fault[] = "{command: \"READ?\", kind: error}";
+  const long fault_repeat = 2 + 16 * (2 + (7 + 2) + (5 + 2) + (4 + 2) + (5 + 2) + 2) + 2;
+  long size = fprintf(f, "resources:\n"), repeated = 0;
   for (long i = 0; limit > 0 || i < n; ++i) {
-    char entry[160];
+    char entry[1024];
     int len;
-    if (limit > 0 && alias)
-      len = snprintf(entry, sizeof entry, 
-                     i ? "- {descriptor: ASRL%ld, slot: *z, mainframe_la: *z, la: *z, model_code: *z}\n"
-                       : "- {descriptor: ASRL%ld, slot: &z 1, mainframe_la: *z, la: *z, model_code: *z}\n",
-                     i);
-    else if (limit > 0)
-      len = snprintf(entry, sizeof entry, "- {descriptor: ASRL%ld, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n", i);
-    else
+    long repeats = 0;
+    if (limit > 0 && alias == 1) {
+      len = snprintf(entry, sizeof entry,
+                     i ? "- {descriptor: VXI%ld::%ld, slot: *z, mainframe_la: *z, la: *z, model_code: *z}\n"
+                       : "- {descriptor: VXI%ld::%ld, slot: &z 1, mainframe_la: *z, la: *z, model_code: *z}\n",
+                     i / 256, i % 256);
+      repeats = 4 * 3;
+    } else if (limit > 0 && alias == 2 && i == 0) {
+      len = snprintf(entry, sizeof entry, "- {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324, device: dmm, faults: &f [");
+      for (int k = 0; k < 16; ++k) len += snprintf(entry + len, sizeof entry - len, "%s%s", k ? ", " : "", fault);
+      len += snprintf(entry + len, sizeof entry - len, "]}\n");
+    } else if (limit > 0 && alias == 2) {
+      len = snprintf(entry, sizeof entry,
+                     "- {descriptor: VXI%ld::%ld::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324, device: dmm, faults: *f}\n",
+                     i / 250, i % 250 + 1);
+      repeats = fault_repeat;
+    } else if (limit > 0) {
+      len = snprintf(entry, sizeof entry, "- {descriptor: VXI%ld::%ld, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n", i / 256,
+                     i % 256);
+    } else {
       len = snprintf(entry, sizeof entry,
                      "  - {descriptor: VXI%ld::%ld::INSTR, slot: %ld, mainframe_la: 0, la: %ld, model_code: 324, device: dmm}\n",
                      i / 250, i % 250 + 1, i % 12 + 1, i % 250 + 1);
-    if (limit > 0 && size + len > limit) break;
+    }
+    if (limit > 0 && size + len + repeated + repeats > limit) break;
     fputs(entry, f);
     size += len;
+    repeated += repeats;
   }
   fclose(f);
   return path;
@@ -203,7 +222,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   build = argv[1];
-  long largest = argc > 2 ? atol(argv[2]) : 16L << 20;
+  long largest = argc > 2 ? atol(argv[2]) : 64L << 20;
   long opens = argc > 3 ? atol(argv[3]) : 10000000L;
   if (mkdtemp(dir) == NULL) {
     perror(dir);
@@ -228,8 +247,8 @@ int main(int argc, char **argv) {
   char label[64];
   snprintf(label, sizeof label, "largest (%ld B)", largest);
   LoadRow(label, WriteStation("largest.yaml", 0, largest, 0), yard_s, yard_kib);
-  snprintf(label, sizeof label, "largest, aliases");
-  LoadRow(label, WriteStation("aliases.yaml", 0, largest, 1), yard_s, yard_kib);
+  LoadRow("largest, number aliases", WriteStation("aliases.yaml", 0, largest, 1), yard_s, yard_kib);
+  LoadRow("largest, fault aliases", WriteStation("faults.yaml", 0, largest, 2), yard_s, yard_kib);
 
   char first[512];
   snprintf(first, sizeof first, "%s/first_window", build);

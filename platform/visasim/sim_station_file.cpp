@@ -103,6 +103,7 @@ class Events {
   };
   struct Replay {
     size_t pos, end;
+    int line;  // of the alias
   };
 
   void parse() {
@@ -159,18 +160,19 @@ class Events {
       if (o.name == name) throw TextError{line, std::string("yaml: the alias *") + name + " is inside its own anchor"};
     auto a = anchors_.find(name);
     if (a == anchors_.end()) throw TextError{line, std::string("yaml: found undefined alias *") + name};
-    replays_.push_back({a->second.first, a->second.second});
+    replays_.push_back({a->second.first, a->second.second, line});
     return replay();
   }
 
   Event replay() {
     Replay &r = replays_.back();
     const KeptEvent k = kept_[r.pos++];
+    const int line = r.line;
     if (r.pos == r.end) replays_.pop_back();
     budget_ -= k.length + 2;
     if (budget_ < 0)
-      throw TextError{int(k.line), "yaml: aliases repeat more text than a station file may hold (" +
-                                       std::to_string((long long)kMaxStationBytes) + " bytes)"};
+      throw TextError{line, "yaml: aliases repeat more text than a station file may hold (" +
+                                std::to_string((long long)kMaxStationBytes) + " bytes with the file)"};
     return deliver(Event{k.kind, k.null, int(k.line), std::string_view(pool_).substr(k.offset, k.length)});
   }
 
