@@ -31,6 +31,9 @@ namespace {
 constexpr off_t kMaxStationBytes = 64 << 20;
 // Collections nested deeper than this are refused.
 constexpr int kMaxDepth = 500;
+// What anchors may hold in all, in values (scalars, starts and ends of collections): far more
+// than a station needs, and a bound on what is kept for their aliases.
+constexpr size_t kMaxAnchored = 4 << 20;
 
 struct StationError {
   int line;
@@ -181,6 +184,8 @@ class Events {
     if (e.kind == SEQUENCE || e.kind == MAP) ++depth_;
     if (e.kind == END) --depth_;
     if (opens_.empty()) return e;
+    if (kept_.size() == kMaxAnchored)
+      throw TextError{e.line, "yaml: anchors hold more than " + std::to_string(kMaxAnchored) + " values in all"};
     KeptEvent k{e.kind, e.null, uint32_t(e.line), uint32_t(pool_.size()), uint32_t(e.text.size())};
     pool_.append(e.text);
     kept_.push_back(k);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -60,7 +62,21 @@ const Bad kBad[] = {
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: *two, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "yaml"},
+    {"resources:\n  - &entry {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2,\n     model_code: 1, faults: [*entry]}\n", 3, "yaml"},
+    // An alias keeps the line of its anchor, as the value is the anchor's.
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: &big 70000, mainframe_la: 0, la: 2, model_code: 1}\n"
+     "  - {descriptor: VXI0::3::INSTR, slot: 3, mainframe_la: 0,\n     la: *big, model_code: 1}\n", 2, "slot"},
 };
+
+// A station of two multimeters, the second made of the first one's anchored values.
+const char *kAliases = R"(
+resources:
+  - {descriptor: VXI0::1::INSTR, slot: &one 1, mainframe_la: &zero 0, la: *one, model_code: &vk 324,
+     device: dmm, signal: &signal {volt: 2.5, res: 1e3}, faults: &faults [{command: "READ?", kind: error}]}
+  - {descriptor: VXI0::2::INSTR, slot: *one, mainframe_la: *zero, la: 2, model_code: *vk,
+     device: dmm, signal: *signal, faults: *faults}
+)";
 
 TEST(StationFile, TheDocumentedExampleLoads) {
   SimStation st;
@@ -85,6 +101,77 @@ TEST(StationFile, EachMistakeIsReportedInOneLineWithFileLineAndField) {
     EXPECT_NE(message.find(where), std::string::npos) << "expected " << where << "\n got " << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   }
+}
+
+TEST(StationFile, AliasesStandForTheirAnchorsValues) {
+  SimStation st;
+  std::string message;
+  ASSERT_EQ(sim_parse_station(kAliases, "aliases.yaml", &st, &message), VI_SUCCESS) << message;
+  ASSERT_EQ(st.resources.size(), 2u);
+  const SimResource &r = st.resources[1];
+  EXPECT_EQ(r.slot, 1);
+  EXPECT_EQ(r.mainframe_la, 0);
+  EXPECT_EQ(r.model_code, 324);
+  EXPECT_EQ(r.dmm.signal[SIM_VOLT], 2.5);
+  EXPECT_EQ(r.dmm.signal[SIM_RES], 1000.0);
+  ASSERT_EQ(r.dmm.faults.size(), 1u);
+  EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_ERROR);
+}
+
+// Aliases count as the text they repeat: ten anchors of ten aliases each would stand for
+// 10^10 values, and are refused when they repeat more than a file may hold. The syntax
+// fault outranks the mistake of the first entry.
+TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
+  std::string text = "resources:\n  - descriptor: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int level = 1; level < 10; ++level) {
+    std::string list, alias = "*a" + std::to_string(level - 1);
+    for (int i = 0; i < 10; ++i) list += (i ? ", " : "") + alias;
+    text += "  - descriptor: &a" + std::to_string(level) + " [" + list + "]\n";
+  }
+  SimStation st;
+  std::string message;
+  EXPECT_EQ(sim_parse_station(text, "laughs.yaml", &st, &message), VI_ERROR_INV_SETUP);
+  EXPECT_NE(message.find("yaml: aliases repeat more text than a station file may hold"), std::string::npos)
+      << message;
+}
+
+// Switches the process to ru_RU.UTF-8, whose decimal separator is a comma; where the
+// system has no such locale, one is made in the test's folder. False if none can be had.
+bool comma_locale() {
+  if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
+    const std::string folder = station_file_path("locales");
+    std::filesystem::create_directories(folder);
+    const std::string make = "localedef -c -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    if (std::system(make.c_str()) == -1) return false;
+    setenv("LOCPATH", folder.c_str(), 1);
+    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) return false;
+  }
+  return std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+}
+
+// Numbers of the station file are read with a decimal point whatever the locale.
+TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
+  if (!comma_locale()) GTEST_SKIP() << "no ru_RU.UTF-8 locale can be had (localedef)";
+  SimStation st;
+  std::string message;
+  const ViStatus good = sim_parse_station(
+      "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n"
+      "     device: dmm, signal: {volt: 2.5, curr: -1.5e-3}, noise: 0.000002, reading_time: 0.020}\n",
+      "decimals.yaml", &st, &message);
+  SimStation comma;
+  std::string refused;
+  const ViStatus bad = sim_parse_station(
+      "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n"
+      "     device: dmm, signal: {volt: '2,5'}}\n",
+      "comma.yaml", &comma, &refused);
+  std::setlocale(LC_ALL, "C");
+  ASSERT_EQ(good, VI_SUCCESS) << message;
+  EXPECT_EQ(st.resources[0].dmm.signal[SIM_VOLT], 2.5);
+  EXPECT_EQ(st.resources[0].dmm.signal[SIM_CURR], -1.5e-3);
+  EXPECT_EQ(st.resources[0].dmm.noise, 0.000002);
+  EXPECT_EQ(st.resources[0].dmm.reading_time, 0.020);
+  EXPECT_EQ(bad, VI_ERROR_INV_SETUP);
+  EXPECT_EQ(refused, "visasim: comma.yaml:3: volt: must be a number");
 }
 
 TEST(StationFile, AnUnreadableFileIsASystemError) {
@@ -130,6 +217,13 @@ const Refused kRefused[] = {
     {"nested_100000_deep",
      [] { return write_station_file("resources: " + std::string(100000, '[') + std::string(100000, ']') + "\n"); },
      VI_ERROR_INV_SETUP, ":1: nested too deeply (500 levels)"},
+    {"anchors_holding_millions_of_values",
+     [] {
+       std::string values;
+       for (int i = 0; i < (4 << 20); ++i) values += "0,";
+       return write_station_file("resources: []\nfind_next: &a [" + values + "0]\n");
+     },
+     VI_ERROR_INV_SETUP, ":2: yaml: anchors hold more than 4194304 values in all"},
     {"binary", [] { return write_station_file(std::string("\x7F" "ELF\x02\x01\x01\x00\x00\xFF\xFE", 11)); },
      VI_ERROR_INV_SETUP, ":1: not UTF-8 text"},
     {"latin1_on_line_3", [] { return write_station_file("resources:\n  # a comment\n  # caf\xE9\n"); },
