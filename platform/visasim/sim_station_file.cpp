@@ -125,7 +125,7 @@ class Events {
   // The event just parsed as an Event; an alias starts its replay.
   Event take() {
     const yaml_event_t &e = event_;
-    const int line = int(e.start_mark.line) + 1;
+    const int line = line_ = int(e.start_mark.line) + 1;
     const char *anchor = nullptr;
     Event out{SCALAR, false, line, {}};
     switch (e.type) {
@@ -185,7 +185,7 @@ class Events {
     if (e.kind == END) --depth_;
     if (opens_.empty()) return e;
     if (kept_.size() == kMaxAnchored)
-      throw TextError{e.line, "yaml: anchors hold more than " + std::to_string(kMaxAnchored) + " values in all"};
+      throw TextError{line_, "yaml: anchors hold more than " + std::to_string(kMaxAnchored) + " values in all"};
     KeptEvent k{e.kind, e.null, uint32_t(e.line), uint32_t(pool_.size()), uint32_t(e.text.size())};
     pool_.append(e.text);
     kept_.push_back(k);
@@ -201,6 +201,7 @@ class Events {
   yaml_parser_t parser_;
   yaml_event_t event_;
   bool holding_ = false;
+  int line_ = 1;         // of the last event of the text
   int parse_depth_ = 0;  // of the text, for the nesting limit
   int depth_ = 0;        // of the events given out, aliases replayed
   long long budget_;

@@ -118,21 +118,43 @@ TEST(StationFile, AliasesStandForTheirAnchorsValues) {
   EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_ERROR);
 }
 
-// Aliases count as the text they repeat: ten anchors of ten aliases each would stand for
-// 10^10 values, and are refused when they repeat more than a file may hold. The syntax
-// fault outranks the mistake of the first entry.
-TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
+// Aliases count as the text they repeat, and anchors hold a bounded number of values: ten
+// anchors of ten aliases each, which would stand for 10^10 values, and 20,000 aliases of a
+// list of 1,000 values are refused early. A fault of the text outranks the mistake of the
+// first entry (a list for a descriptor).
+std::string laughs() {
   std::string text = "resources:\n  - descriptor: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
   for (int level = 1; level < 10; ++level) {
     std::string list, alias = "*a" + std::to_string(level - 1);
     for (int i = 0; i < 10; ++i) list += (i ? ", " : "") + alias;
     text += "  - descriptor: &a" + std::to_string(level) + " [" + list + "]\n";
   }
-  SimStation st;
-  std::string message;
-  EXPECT_EQ(sim_parse_station(text, "laughs.yaml", &st, &message), VI_ERROR_INV_SETUP);
-  EXPECT_NE(message.find("yaml: aliases repeat more text than a station file may hold"), std::string::npos)
-      << message;
+  return text;
+}
+
+std::string repeats() {
+  std::string text = "resources:\n  - descriptor: &a [lol";
+  for (int i = 1; i < 1000; ++i) text += ", lol";
+  text += "]\n";
+  for (int i = 0; i < 20000; ++i) text += "  - descriptor: *a\n";
+  return text;
+}
+
+TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {laughs(), "visasim: laughs.yaml:8: yaml: anchors hold more than 4194304 values in all"},
+      {repeats(), "visasim: laughs.yaml:13337: yaml: aliases repeat more text than a station file may hold "
+                  "(67108864 bytes with the file)"},
+  };
+  for (const auto &c : cases) {
+    SimStation st;
+    std::string message;
+    EXPECT_EQ(sim_parse_station(c.text, "laughs.yaml", &st, &message), VI_ERROR_INV_SETUP);
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 // Switches the process to ru_RU.UTF-8, whose decimal separator is a comma; where the
@@ -151,7 +173,11 @@ bool comma_locale() {
 
 // Numbers of the station file are read with a decimal point whatever the locale.
 TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
-  if (!comma_locale()) GTEST_SKIP() << "no ru_RU.UTF-8 locale can be had (localedef)";
+  // A missing locale is a failure, not a pass in "C".
+  if (!comma_locale()) {
+    std::setlocale(LC_ALL, "C");
+    FAIL() << "no ru_RU.UTF-8 locale with a decimal comma can be had (localedef)";
+  }
   SimStation st;
   std::string message;
   const ViStatus good = sim_parse_station(
