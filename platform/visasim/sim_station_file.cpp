@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,7 +71,7 @@ class Events {
  public:
   // budget: how many bytes the aliases may repeat in all.
   Events(const std::string &text, long long budget) : budget_(budget) {
-    yaml_parser_initialize(&parser_);
+    if (!yaml_parser_initialize(&parser_)) throw std::bad_alloc();
     yaml_parser_set_input_string(&parser_, (const unsigned char *)text.data(), text.size());
   }
   ~Events() {
