@@ -571,7 +571,8 @@ SimResource read_resource(const Node &e, CanonicalNames *names) {
     if (dev != "dmm") fail(e["device"], "device", "the only simulated device is dmm");
     r.is_dmm = true;
   }
-  r.dmm = sim_default_dmm();
+  static const SimDmmConfig defaults = sim_default_dmm();
+  r.dmm = defaults;
   // The identity defaults to the model the model code stands for.
   if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, nullptr);
   for (const char *key : {"identity", "signal", "noise", "reading_time", "reset_function", "self_test_code"})
