@@ -73,9 +73,9 @@ const Bad kBad[] = {
 const char *kAliases = R"(
 resources:
   - {descriptor: VXI0::1::INSTR, slot: &one 1, mainframe_la: &zero 0, la: *one, model_code: &vk 324,
-     device: dmm, signal: &signal {volt: 2.5, res: 1e3}, faults: &faults [{command: "READ?", kind: error}]}
+     device: dmm, signal: &signal {volt: &v 2.5, res: 1e3}, faults: &faults [{command: "READ?", kind: error}]}
   - {descriptor: VXI0::2::INSTR, slot: *one, mainframe_la: *zero, la: 2, model_code: *vk,
-     device: dmm, signal: *signal, faults: *faults}
+     device: dmm, signal: *signal, faults: *faults, noise: *v}
 )";
 
 TEST(StationFile, TheDocumentedExampleLoads) {
@@ -114,6 +114,7 @@ TEST(StationFile, AliasesStandForTheirAnchorsValues) {
   EXPECT_EQ(r.model_code, 324);
   EXPECT_EQ(r.dmm.signal[SIM_VOLT], 2.5);
   EXPECT_EQ(r.dmm.signal[SIM_RES], 1000.0);
+  EXPECT_EQ(r.dmm.noise, 2.5);  // an anchor inside another one
   ASSERT_EQ(r.dmm.faults.size(), 1u);
   EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_ERROR);
 }
