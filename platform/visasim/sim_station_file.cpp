@@ -19,7 +19,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/models/models.h"
 #include "platform/visa/status_names.h"
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visasim/sim_scpi.h"
@@ -401,18 +400,22 @@ ViStatus status(const Node &n, const std::string &field) {
   return (ViStatus)(uint32_t)i;
 }
 
-void check_keys(const Node &map, const std::string &where, std::initializer_list<const char *> allowed) {
+void check_keys(const Node &map, const std::string &where, const char *const *allowed, size_t count) {
   if (!map.IsMap()) fail(map, where, "must be a map of keys");
   std::vector<std::string_view> seen;
   for (Node k = map.first(); k; k = k.next().next()) {
     const std::string_view key = k.IsScalar() ? k.view() : std::string_view();
     bool known = false;
-    for (const char *a : allowed) known = known || key == a;
+    for (size_t i = 0; i < count; ++i) known = known || key == allowed[i];
     if (!known) fail(k, std::string(key), "unknown key in " + where);
     for (std::string_view s : seen)
       if (s == key) fail(k, std::string(key), "given twice");
     seen.push_back(key);
   }
+}
+
+void check_keys(const Node &map, const std::string &where, std::initializer_list<const char *> allowed) {
+  check_keys(map, where, allowed.begin(), allowed.size());
 }
 
 Node required(const Node &map, const char *key) {
@@ -480,7 +483,8 @@ const Row *by_name(const Row (&rows)[N], const std::string &name) {
   return nullptr;
 }
 
-const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres"};
+const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres",
+                                                "curr_ac", "freq", "per", "volt_ratio"};
 
 bool valid_error_text(const std::string &e) {
   size_t comma = e.find(',');
@@ -571,8 +575,7 @@ SimResource read_resource(const Node &e, CanonicalNames *names) {
     if (dev != "dmm") fail(e["device"], "device", "the only simulated device is dmm");
     r.is_dmm = true;
   }
-  static const SimDmmConfig defaults = sim_default_dmm();
-  r.dmm = defaults;
+  r.dmm = sim_default_dmm(r.model_code);
   // The identity defaults to the model the model code stands for.
   if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, nullptr);
   for (const char *key : {"identity", "signal", "noise", "reading_time", "reset_function", "self_test_code"})
@@ -583,7 +586,7 @@ SimResource read_resource(const Node &e, CanonicalNames *names) {
       fail(e["identity"], "identity", "must be one line of at most 200 characters without ';'");
   }
   if (Node s = e["signal"]) {
-    check_keys(s, "signal", {"volt", "volt_ac", "curr", "res", "fres"});
+    check_keys(s, "signal", kSignalKeys, SIM_FUNCTIONS);
     for (int f = 0; f < SIM_FUNCTIONS; ++f)
       if (s[kSignalKeys[f]]) r.dmm.signal[f] = real(s[kSignalKeys[f]], kSignalKeys[f], -1e12, 1e12);
   }
@@ -591,8 +594,8 @@ SimResource read_resource(const Node &e, CanonicalNames *names) {
   if (e["reading_time"]) r.dmm.reading_time = real(e["reading_time"], "reading_time", 0, 3600);
   if (e["reset_function"]) {
     std::string name = scalar(e["reset_function"], "reset_function");
-    if (!sim_function_by_name(name, &r.dmm.reset_function))
-      fail(e["reset_function"], "reset_function", "'" + name + "' is not VOLT, VOLT:AC, CURR, RES or FRES");
+    if (!sim_function_by_name(name, &r.dmm.reset_function) || !sim_model_has_function(r.model_code, r.dmm.reset_function))
+      fail(e["reset_function"], "reset_function", "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
   }
   if (e["self_test_code"]) r.dmm.self_test_code = (int)integer(e["self_test_code"], "self_test_code", -32768, 32767);
   if (e["find_next"]) r.find_next_fault = status(e["find_next"], "find_next");
@@ -830,23 +833,6 @@ bool read_station_file(const std::string &path, std::string *text, std::string *
 }
 
 }  // namespace
-
-std::string sim_identity(ViUInt16 model_code, ViUInt16 la, const char *firmware) {
-  const models::Model &m = models::ForCode(model_code & 0xFFF);
-  return std::string(models::MAKER) + "," + m.identity + "," + std::to_string(10000 + la) + "," +
-         (firmware ? firmware : m.firmware[0]);
-}
-
-SimDmmConfig sim_default_dmm() {
-  SimDmmConfig c{};
-  c.identity = sim_identity(models::MODELS[0].code, 0, nullptr);
-  const double signals[SIM_FUNCTIONS] = {1.234567, 0.5, 0.0123456, 1234.567, 1234.5};
-  for (int f = 0; f < SIM_FUNCTIONS; ++f) c.signal[f] = signals[f];
-  c.noise = 2e-6;
-  c.reading_time = 0.020;
-  c.reset_function = SIM_VOLT;
-  return c;
-}
 
 ViStatus sim_load_station(const std::string &path, SimStation *out, std::string *message) {
   std::string text, why;

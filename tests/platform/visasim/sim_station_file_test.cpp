@@ -3,13 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/visasim/sim_station.h"
 #include "tests/platform/visasim/sim_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -44,6 +43,7 @@ const Bad kBad[] = {
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, noise: -1}\n", 3, "noise"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reading_time: soon}\n", 3, "reading_time"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reset_function: DIODE}\n", 3, "reset_function"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 324,\n     device: dmm, reset_function: VOLT:RAT}\n", 3, "reset_function"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: slow}\n", 9, "kind"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'FETCH?', kind: error}\n", 9, "command"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, times: twice}\n", 9, "times"},
@@ -158,26 +158,12 @@ TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
   }
 }
 
-// Switches the process to ru_RU.UTF-8, whose decimal separator is a comma; where the
-// system has no such locale, one is made in the test's folder. False if none can be had.
-bool comma_locale() {
-  if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
-    const std::string folder = station_file_path("locales");
-    std::filesystem::create_directories(folder);
-    const std::string make = "localedef -c -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >/dev/null 2>&1";
-    if (std::system(make.c_str()) == -1) return false;
-    setenv("LOCPATH", folder.c_str(), 1);
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) return false;
-  }
-  return std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-}
-
 // Numbers of the station file are read with a decimal point whatever the locale.
 TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
-  // A missing locale is a failure, not a pass in "C".
-  if (!comma_locale()) {
-    std::setlocale(LC_ALL, "C");
-    FAIL() << "no ru_RU.UTF-8 locale with a decimal comma can be had (localedef)";
+  const std::string why = comma_locale::Use();
+  if (!why.empty()) {  // a missing locale is a failure, not a pass in "C"
+    comma_locale::Leave();
+    FAIL() << why;
   }
   SimStation st;
   std::string message;
@@ -191,7 +177,7 @@ TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
       "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n"
       "     device: dmm, signal: {volt: '2,5'}}\n",
       "comma.yaml", &comma, &refused);
-  std::setlocale(LC_ALL, "C");
+  comma_locale::Leave();
   ASSERT_EQ(good, VI_SUCCESS) << message;
   EXPECT_EQ(st.resources[0].dmm.signal[SIM_VOLT], 2.5);
   EXPECT_EQ(st.resources[0].dmm.signal[SIM_CURR], -1.5e-3);
