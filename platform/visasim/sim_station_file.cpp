@@ -17,7 +17,6 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/visa/status_names.h"
 #include "platform/visasim/rsrc_name.h"
@@ -423,31 +422,47 @@ Node required(const Node &map, const char *key) {
   if (!n) fail(map, key, "missing");
   return n;
 }
-// The canonical names of the resources read so far, for refusing a second entry of one.
-// They are kept as indexes into the resources, which hold the names.
+// The canonical names of the resources read so far, for refusing a second entry of one: an
+// open-addressing table of their indexes and hashes; the resources hold the names.
 class CanonicalNames {
  public:
-  explicit CanonicalNames(const std::vector<SimResource> *r) : names_(0, Hash{this}, Equal{this}), r_(r) {}
-  bool contains(const std::string &canonical) {
-    probe_ = &canonical;
-    return names_.count(kProbe) > 0;
+  explicit CanonicalNames(const std::vector<SimResource> *r) : r_(r) {}
+  // Whether a resource read before has the name; add() takes its hash from here.
+  bool contains(const std::string &name) {
+    hash_ = std::hash<std::string>()(name);
+    if (slots_.empty()) return false;
+    for (size_t i = hash_ & mask(); slots_[i].index != 0; i = (i + 1) & mask())
+      if (slots_[i].hash == hash_ && (*r_)[slots_[i].index - 1].canonical == name) return true;
+    return false;
   }
-  void insert(size_t i) { names_.insert(i); }
+  // Adds resource i, whose name contains() was asked about last.
+  void add(size_t i) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place({hash_, i + 1});
+    ++count_;
+  }
 
  private:
-  static constexpr size_t kProbe = SIZE_MAX;  // stands for the name being looked up
-  const std::string &name(size_t i) const { return i == kProbe ? *probe_ : (*r_)[i].canonical; }
-  struct Hash {
-    const CanonicalNames *c;
-    size_t operator()(size_t i) const { return std::hash<std::string>()(c->name(i)); }
+  struct Slot {
+    size_t hash;
+    size_t index;  // of the resource, plus 1; 0: free
   };
-  struct Equal {
-    const CanonicalNames *c;
-    bool operator()(size_t a, size_t b) const { return c->name(a) == c->name(b); }
-  };
-  std::unordered_set<size_t, Hash, Equal> names_;
+  size_t mask() const { return slots_.size() - 1; }
+  void place(Slot s) {
+    size_t i = s.hash & mask();
+    while (slots_[i].index != 0) i = (i + 1) & mask();
+    slots_[i] = s;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &s : old)
+      if (s.index != 0) place(s);
+  }
   const std::vector<SimResource> *r_;
-  const std::string *probe_ = nullptr;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t hash_ = 0;
 };
 
 struct AttrName {
@@ -640,7 +655,7 @@ void read_resources(Events &in, const Event &list, SimStation *st, Finding *foun
       build(in, e, SHAPE_RESOURCE, &tree);
       const Node entry(&tree, 0);
       st->resources.push_back(read_resource(entry, &names));
-      names.insert(st->resources.size() - 1);
+      names.add(st->resources.size() - 1);
     } catch (const StationError &x) {
       found->note(RANK_RESOURCE, x);
     }
