@@ -103,6 +103,19 @@ TEST(StationFile, EachMistakeIsReportedInOneLineWithFileLineAndField) {
   }
 }
 
+// Among thousands of entries, a second spelling of an earlier descriptor is found.
+TEST(StationFile, ATwinFarDownTheListIsRefused) {
+  std::string text = "resources:\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "  - {descriptor: VXI" + std::to_string(i / 250) + "::" + std::to_string(i % 250) +
+            "::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n";
+  text += "  - {descriptor: vxi7::77, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n";
+  SimStation st;
+  std::string message;
+  EXPECT_EQ(sim_parse_station(text, "twins.yaml", &st, &message), VI_ERROR_INV_SETUP);
+  EXPECT_EQ(message, "visasim: twins.yaml:5002: descriptor: 'vxi7::77' given twice");
+}
+
 TEST(StationFile, AliasesStandForTheirAnchorsValues) {
   SimStation st;
   std::string message;
