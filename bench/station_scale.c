@@ -176,11 +176,9 @@ static int CompareDoubles(const void *a, const void *b) {
   return (x > y) - (x < y);
 }
 
-static double MedianStartUp(const char *program, const char *station, long *kib) {
-  double runs[5];
-  for (int i = 0; i < 5; ++i) runs[i] = StartUp(program, station, kib);
-  qsort(runs, 5, sizeof runs[0], CompareDoubles);
-  return runs[2];
+static double Median(double *v, int n) {
+  qsort(v, n, sizeof v[0], CompareDoubles);
+  return v[n / 2];
 }
 
 /* RSS growth of this process over 1,000 searches of a 100,000-resource station, then over
@@ -253,17 +251,32 @@ int main(int argc, char **argv) {
   char first[512];
   snprintf(first, sizeof first, "%s/first_window", build);
   if (getenv("DISPLAY") != NULL && access(first, X_OK) == 0) {
-    printf("\n== build/dmm's start-up to its first window, medians of 5 (first_window)\n");
-    long kib;
-    double bare = MedianStartUp("bare_window", NULL, &kib);
-    printf("%-24s %10.3f s %8s %8.1f MiB\n", "bare_window", bare, "1.00 x", kib / 1024.0);
-    const long startup[] = {1, 300, 10000, 100000};
-    for (size_t i = 0; i < sizeof startup / sizeof startup[0]; ++i) {
+    /* Rounds of bare_window and build/dmm with each station in turn, so that the machine's
+     * load falls on all alike; medians of the times and of each round's ratio. */
+    enum { ROUNDS = 11, STATIONS = 4 };
+    const long startup[STATIONS] = {1, 300, 10000, 100000};
+    const char *paths[STATIONS];
+    static char names[STATIONS][256];
+    for (int k = 0; k < STATIONS; ++k) {
       char name[64];
-      snprintf(name, sizeof name, "n%ld.yaml", startup[i]);
-      double s = MedianStartUp("dmm", WriteStation(name, startup[i], 0, 0), &kib);
-      printf("%-17ld dmm %10.3f s %6.2f x %8.1f MiB\n", startup[i], s, s / bare, kib / 1024.0);
+      snprintf(name, sizeof name, "n%ld.yaml", startup[k]);
+      snprintf(names[k], sizeof names[k], "%s", WriteStation(name, startup[k], 0, 0));
+      paths[k] = names[k];
     }
+    double bare[ROUNDS], secs[STATIONS][ROUNDS], ratio[STATIONS][ROUNDS];
+    long bare_kib = 0, kib[STATIONS] = {0};
+    for (int r = 0; r < ROUNDS; ++r) {
+      bare[r] = StartUp("bare_window", NULL, &bare_kib);
+      for (int k = 0; k < STATIONS; ++k) {
+        secs[k][r] = StartUp("dmm", paths[k], &kib[k]);
+        ratio[k][r] = secs[k][r] / bare[r];
+      }
+    }
+    printf("\n== build/dmm's start-up to its first window (first_window), medians of %d rounds\n", ROUNDS);
+    printf("%-24s %10.3f s %8s %8.1f MiB\n", "bare_window", Median(bare, ROUNDS), "1.00 x", bare_kib / 1024.0);
+    for (int k = 0; k < STATIONS; ++k)
+      printf("%-17ld dmm %10.3f s %6.2f x %8.1f MiB\n", startup[k], Median(secs[k], ROUNDS), Median(ratio[k], ROUNDS),
+             kib[k] / 1024.0);
   }
 
   printf("\n== A long-lived client (this process)\n");
