@@ -55,13 +55,22 @@ BENCHMARK(SameSettingsRedrawn);
 // One frame showing a changed indicator: the value written, the frame drawn now and the
 // events processed, as a reading's loop does; SameReading is its yardstick without a frame.
 // The argument is a pause in µs before each frame, as between the frames of a cyclic run
-// (caches grow cold meanwhile); only the frame is timed.
+// (caches grow cold meanwhile); a negative one is spent spinning instead of asleep, which
+// tells cold caches from a CPU woken from idle. Only the frame is timed. FRAMES=N draws N
+// frames after each pause instead of 100 (for a profiler).
 template <typename Write>
 void Frame(benchmark::State &state, Write write) {
-  const auto pause = std::chrono::microseconds(state.range(0));
+  const auto pause = std::chrono::microseconds(std::abs(state.range(0)));
+  const bool spin = state.range(0) < 0;
   int64_t i = 0;
   for (auto _ : state) {
-    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    if (spin) {
+      const auto end = std::chrono::steady_clock::now() + pause;
+      while (std::chrono::steady_clock::now() < end) {
+      }
+    } else if (pause.count() > 0) {
+      std::this_thread::sleep_for(pause);
+    }
     const auto start = std::chrono::steady_clock::now();
     write(i++);
     ProcessDrawEvents();
@@ -71,7 +80,8 @@ void Frame(benchmark::State &state, Write write) {
 }
 #define FRAME_BENCHMARK(name)                \
   BENCHMARK(name)->UseManualTime()->Arg(0); \
-  BENCHMARK(name)->UseManualTime()->Arg(20000)->Iterations(100)
+  BENCHMARK(name)->UseManualTime()->Arg(20000)->Iterations(std::getenv("FRAMES") ? std::atoi(std::getenv("FRAMES")) : 100); \
+  BENCHMARK(name)->UseManualTime()->Arg(-20000)->Iterations(100)
 
 // The yardstick: the same value written, so no frame is drawn.
 void NoFrame(benchmark::State &state) {

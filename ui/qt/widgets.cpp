@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
@@ -190,19 +191,37 @@ QFont Field::drawingFont() const {
   return fitted;
 }
 
+// An opaque field's background and frame are the same in every frame: they are drawn once
+// into an image, which each frame copies before the text. The frame lies outside the text's
+// clip, so it shows as if drawn over the text, as QFrame draws it.
 void Field::paintEvent(QPaintEvent *e) {
+  const qreal ratio = devicePixelRatioF();
+  QStyleOptionFrame look;
+  if (background_.isValid()) initStyleOption(&look);
+  if (background_.isValid() && (face_.size() != size() * ratio || face_.devicePixelRatio() != ratio ||
+                                faceLook_ != look.palette.cacheKey() || faceState_ != look.state)) {
+    face_ = QImage(size() * ratio, QImage::Format_RGB32);
+    face_.setDevicePixelRatio(ratio);
+    faceLook_ = look.palette.cacheKey();
+    faceState_ = look.state;
+    QPainter f(&face_);
+    f.fillRect(rect(), background_);
+    drawFrame(&f);
+  }
   QPainter p(this);
-  if (background_.isValid()) p.fillRect(rect(), background_);
+  if (background_.isValid()) {
+    p.drawImage(0, 0, face_);
+    p.setClipRect(contentsRect());
+  }
   p.setPen(palette().color(QPalette::WindowText));
   const QFont f = drawingFont();
-  const qreal ratio = devicePixelRatioF();
   if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
   paintedOnce_ = true;
   p.setFont(f);
   if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
     p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
   p.end();
-  QFrame::paintEvent(e);
+  if (!background_.isValid()) QFrame::paintEvent(e);
 }
 
 Switch::Switch(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
@@ -252,12 +271,27 @@ void Lamp::setOn(bool on) {
 
 void Lamp::setBackdrop(QColor panelBackground) {
   backdrop_ = panelBackground;
+  for (QImage &face : faces_) face = QImage();
   setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
 }
 
+// Over a backdrop the lamp is opaque, and each of its two looks is drawn once.
 void Lamp::paintEvent(QPaintEvent *) {
+  const qreal ratio = devicePixelRatioF();
   QPainter p(this);
-  if (backdrop_.isValid()) p.fillRect(rect(), backdrop_);
+  if (!backdrop_.isValid()) return drawFace(p);
+  QImage &face = faces_[on_ ? 1 : 0];
+  if (face.size() != size() * ratio || face.devicePixelRatio() != ratio) {
+    face = QImage(size() * ratio, QImage::Format_RGB32);
+    face.setDevicePixelRatio(ratio);
+    QPainter f(&face);
+    f.fillRect(rect(), backdrop_);
+    drawFace(f);
+  }
+  p.drawImage(0, 0, face);
+}
+
+void Lamp::drawFace(QPainter &p) const {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QColor(0x30, 0x30, 0x30));
   p.setBrush(on_ ? onColor_ : offColor_);

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -39,6 +41,9 @@ class Field : public QFrame {
   Qt::Alignment align_;
   FieldGlyphs *glyphs_ = nullptr;         // the number glyphs of the font last drawn in
   bool paintedOnce_ = false;              // a field that never changes needs no glyphs
+  QImage face_;                           // the background with the sunken frame, as last drawn
+  qint64 faceLook_ = 0;                   // the palette and state it was drawn in
+  QStyle::State faceState_;
 };
 
 // Two-position switch; the operator flips it with a click or the space key.
@@ -71,9 +76,11 @@ class Lamp : public QWidget {
   void paintEvent(QPaintEvent *) override;
 
  private:
+  void drawFace(QPainter &p) const;
   bool on_ = false;
   QColor onColor_, offColor_;
   QColor backdrop_;  // invalid: whatever lies behind shows around the lamp
+  QImage faces_[2];  // over a backdrop: the lamp as drawn off and on
 };
 
 // A frame, or a filled box when it has a colour.
