@@ -2,7 +2,7 @@
  * the largest file the simulator accepts (plain, and with every value an alias), the time
  * and peak RSS of loading it (libvisasim.so's first viOpenDefaultRM and a search of it, in a
  * process of its own), against a station of one resource; with a display, also build/dmm's
- * start-up to its first window against bare_window's. Then the memory a long-lived client
+ * start-up to its main panel against bare_window's. Then the memory a long-lived client
  * keeps: RSS growth over 1,000 searches of 100,000 resources and over many opens.
  * Usage: station_scale BUILD_DIR [LARGEST_BYTES [OPENS]]  (defaults: the simulator's size
  * limit, 64 MiB, and 10,000,000 opens) */
@@ -161,12 +161,13 @@ static void LoadRow(const char *label, const char *station, double yard_s, long 
          (kib - yard_kib) / 1024.0);
 }
 
-/* build/dmm's start-up to its first window with the station, through first_window. */
+/* A program's start-up to its main panel (bare_window's look-alike) with the station, through
+ * first_window; a question or the selection panel shown before it is answered at once. */
 static double StartUp(const char *program, const char *station, long *kib) {
-  char first[512], prog[512], out[64];
+  char first[512], prog[512], out[64], title[] = "Мультиметр", answer[] = "--answer", titled[] = "--title";
   snprintf(first, sizeof first, "%s/first_window", build);
   snprintf(prog, sizeof prog, "%s/%s", build, program);
-  char *argv[] = {first, prog, NULL};
+  char *argv[] = {first, titled, title, answer, prog, NULL};
   if (Measure(station, argv, out, sizeof out, kib) != 0) return -1;
   return atof(out) / 1000.0;
 }
@@ -272,7 +273,7 @@ int main(int argc, char **argv) {
         ratio[k][r] = secs[k][r] / bare[r];
       }
     }
-    printf("\n== build/dmm's start-up to its first window (first_window), medians of %d rounds\n", ROUNDS);
+    printf("\n== build/dmm's start-up to its main panel (first_window), medians of %d rounds\n", ROUNDS);
     printf("%-24s %10.3f s %8s %8.1f MiB\n", "bare_window", Median(bare, ROUNDS), "1.00 x", bare_kib / 1024.0);
     for (int k = 0; k < STATIONS; ++k)
       printf("%-17ld dmm %10.3f s %6.2f x %8.1f MiB\n", startup[k], Median(secs[k], ROUNDS), Median(ratio[k], ROUNDS),

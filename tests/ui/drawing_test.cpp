@@ -129,6 +129,23 @@ TEST_F(Panels, SelectionListNumbersStandInColumnsUnderTheHeadingsWords) {
   }
 }
 
+// The columns' widths are kept between rows drawn; items written since must widen them.
+TEST_F(Panels, SelectionListColumnsFollowTheItemsWrittenSinceTheLastDrawing) {
+  InsertListItem(si_, si::LIST, -1, LINES[0], int32_t(0));
+  DisplayPanel(si_);
+  ProcessDrawEvents();
+  auto *columns = static_cast<tk::CheckList *>(tk::FindControl(si_, si::LIST)->widget);
+  const std::vector<QRect> narrow = columns->columnRects(0);
+  ASSERT_EQ(narrow.size(), 5u);
+  ClearListCtrl(si_, si::LIST);
+  InsertListItem(si_, si::LIST, -1, LINES[0], int32_t(0));
+  InsertListItem(si_, si::LIST, -1, LINES[2], int32_t(2));
+  ProcessDrawEvents();
+  const std::vector<QRect> wide = columns->columnRects(0);
+  ASSERT_EQ(wide.size(), 5u);
+  EXPECT_GT(wide[1].right(), narrow[1].right()) << "the column of 65535 did not widen";
+}
+
 TEST_F(Panels, ListItemsOfOtherShapesAreDrawnAsWritten) {
   InsertListItem(si_, si::LIST, -1, "no instrument", int32_t(0));
   EXPECT_TRUE(static_cast<tk::CheckList *>(tk::FindControl(si_, si::LIST)->widget)->columnRects(0).empty());

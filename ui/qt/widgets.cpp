@@ -435,7 +435,17 @@ class Columns : public QStyledItemDelegate {
   CheckList *list_;
 };
 
-CheckList::CheckList(QWidget *parent) : QListWidget(parent) { setItemDelegate(new Columns(this)); }
+CheckList::CheckList(QWidget *parent) : QListWidget(parent) {
+  setItemDelegate(new Columns(this));
+  const auto forget = [this] { widestKnown_ = false; };
+  QAbstractItemModel *m = model();
+  connect(m, &QAbstractItemModel::rowsInserted, this, forget);
+  connect(m, &QAbstractItemModel::rowsRemoved, this, forget);
+  connect(m, &QAbstractItemModel::rowsMoved, this, forget);
+  connect(m, &QAbstractItemModel::dataChanged, this, forget);
+  connect(m, &QAbstractItemModel::modelReset, this, forget);
+  connect(m, &QAbstractItemModel::layoutChanged, this, forget);
+}
 
 void CheckList::setHeading(QLabel *heading) {
   heading_ = heading;
@@ -446,17 +456,9 @@ std::vector<int> CheckList::columnRights(const QFont &font) const {
   if (!heading_) return {};
   const auto titles = Words(heading_->text());
   if (titles.empty()) return {};
-  // The widest entry of each column, over every item that has a word for each title.
+  const std::vector<int> &widest = widestEntries(font, titles.size());
+  if (widest.empty()) return {};
   const QFontMetrics m(font);
-  std::vector<int> widest(titles.size(), 0);
-  bool any = false;
-  for (int row = 0; row < count(); ++row) {
-    const auto words = Words(item(row)->text());
-    if (words.size() != titles.size()) continue;
-    any = true;
-    for (size_t k = 0; k < words.size(); ++k) widest[k] = std::max(widest[k], m.horizontalAdvance(words[k].second));
-  }
-  if (!any) return {};
   const QFontMetrics headingMetrics(heading_->font());
   const int gap = m.horizontalAdvance(QLatin1Char(' '));
   const int scrolled = horizontalScrollBar()->value();
@@ -472,6 +474,27 @@ std::vector<int> CheckList::columnRights(const QFont &font) const {
     leftFree = right + gap;
   }
   return rights;
+}
+
+// The widest entry of each column, over every item that has a word for each column; empty
+// where no item has.
+const std::vector<int> &CheckList::widestEntries(const QFont &font, size_t columns) const {
+  if (widestKnown_ && widestFont_ == font && widestColumns_ == columns) return widest_;
+  const QFontMetrics m(font);
+  std::vector<int> widest(columns, 0);
+  bool any = false;
+  for (int row = 0; row < count(); ++row) {
+    const auto words = Words(item(row)->text());
+    if (words.size() != columns) continue;
+    any = true;
+    for (size_t k = 0; k < words.size(); ++k) widest[k] = std::max(widest[k], m.horizontalAdvance(words[k].second));
+  }
+  if (!any) widest.clear();
+  widest_ = std::move(widest);
+  widestFont_ = font;
+  widestColumns_ = columns;
+  widestKnown_ = true;
+  return widest_;
 }
 
 std::vector<QRect> CheckList::columnRects(int row) const {

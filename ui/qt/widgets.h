@@ -151,7 +151,14 @@ class CheckList : public QListWidget {
  private:
   friend class Columns;
   std::vector<int> columnRights(const QFont &font) const;  // right edges, or none
+  const std::vector<int> &widestEntries(const QFont &font, size_t columns) const;
   QPointer<QLabel> heading_;
+  // The widest entry of each column in one font, kept until the items change: every row
+  // drawn asks for the columns, and a station lists hundreds of rows.
+  mutable std::vector<int> widest_;
+  mutable QFont widestFont_;
+  mutable size_t widestColumns_ = 0;
+  mutable bool widestKnown_ = false;
 };
 
 }  // namespace tk
