@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "ui/qt/state.h"
@@ -109,15 +110,22 @@ bool StartRuntime(int *argc, char **argv) {
     std::fprintf(stderr, "dmm: %s\n", OneLine(why).c_str());
     return false;
   }
-  // On X, a frame painted into shared memory first waits for the server to finish with the
-  // last one (a round trip); sent with the request, it never waits. Read once, at the
-  // connection, and not passed on to the programs the panel starts.
-  const bool shmChosen = Set("QT_XCB_NO_MITSHM");
-  if (!shmChosen) setenv("QT_XCB_NO_MITSHM", "1", 1);
+  // Qt's switches the panels start with where the environment chooses none. On X, a frame
+  // painted into shared memory first waits for the server to finish with the last one (a
+  // round trip); sent with the request, it never waits. Qt's own event dispatcher passes
+  // over an empty queue in half the instructions of GLib's, and a reading makes two passes.
+  // Read once, as Qt starts, and not passed on to the programs the panel starts.
+  const char *const switches[] = {"QT_XCB_NO_MITSHM", "QT_NO_GLIB"};
+  bool chosen[std::size(switches)];
+  for (size_t i = 0; i < std::size(switches); ++i) {
+    chosen[i] = Set(switches[i]);
+    if (!chosen[i]) setenv(switches[i], "1", 1);
+  }
   state.qtHandler = qInstallMessageHandler(HoldStartMessage);
   state.application = new QApplication(*argc, argv);
   qInstallMessageHandler(state.qtHandler);
-  if (!shmChosen) unsetenv("QT_XCB_NO_MITSHM");
+  for (size_t i = 0; i < std::size(switches); ++i)
+    if (!chosen[i]) unsetenv(switches[i]);
   if (state.probe) xcb_disconnect(state.probe);
   state.probe = nullptr;
   std::fputs(state.startMessages.c_str(), stderr);

@@ -14,7 +14,10 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <tuple>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "ui/qt/state.h"
@@ -68,6 +71,7 @@ class FieldGlyphs {
     ascent_ = m.ascent();
     height_ = m.height();
     usable_ = usable_ && DrawsAsLayout();
+    composable_ = composable_ && usable_;
   }
 
   bool fits(const QFont &font, qreal pixelRatio) const { return font == font_ && pixelRatio == ratio_; }
@@ -76,22 +80,69 @@ class FieldGlyphs {
   // false, drawing nothing, for a text of other characters.
   bool draw(QPainter &p, const QRect &box, Qt::Alignment align, const QString &text) {
     if (!usable_ || text.isEmpty()) return false;
-    glyphs_.resize(text.size());
-    positions_.resize(text.size());
-    qreal x = 0;
-    for (int i = 0, previous = -1; i < text.size(); ++i) {
-      const int k = int(CHARS.indexOf(text[i]));
-      if (k < 0) return false;
-      if (previous >= 0) x += kerning_[previous][k];
-      glyphs_[i] = glyph_[k];
-      positions_[i] = QPointF(x, 0);
-      x += advance_[k];
-      previous = k;
-    }
+    QPointF origin;
+    if (!layOut(box, align, text, &origin)) return false;
     run_.setGlyphIndexes(glyphs_);
     run_.setPositions(positions_);
-    const qreal left = align & Qt::AlignRight ? box.x() + box.width() - x : box.x();
-    p.drawGlyphRun(QPointF(left, box.y() + (box.height() - height_) / 2 + ascent_), run_);
+    p.drawGlyphRun(origin, run_);
+    return true;
+  }
+
+  // The sum of the characters' own advances, as QFontMetricsF gives them; false for a
+  // text of other characters.
+  bool sumAdvances(const QString &text, qreal *sum) const {
+    if (!usable_) return false;
+    qreal total = 0;
+    for (QChar c : text) {
+      const qsizetype k = CHARS.indexOf(c);
+      if (k < 0) return false;
+      total += advance_[k];
+    }
+    *sum = total;
+    return true;
+  }
+
+  // The same text put together in an image of the field that holds its background only
+  // (RGB32, pixel ratio 1), from each glyph as Qt drew it once onto that background in that
+  // pen, at the same fraction of a pixel: Qt blends a glyph's pixels each on its own, so
+  // where no two glyphs touch one pixel the copy is exact. Pixels outside the clip stay.
+  // False, the image untouched, where glyphs touch or the text is of other characters.
+  bool compose(QImage &image, const QRect &clip, const QRect &box, Qt::Alignment align, const QString &text,
+               QRgb background, QRgb pen) {
+    if (!composable_ || ratio_ != 1 || image.format() != QImage::Format_RGB32) return false;
+    if (text.isEmpty()) return true;
+    QPointF origin;
+    if (!layOut(box, align, text, &origin)) return false;
+    places_.clear();
+    int rightmost = INT_MIN;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QPointF at = origin + positions_[i];
+      const qreal x = std::floor(at.x()), y = std::floor(at.y());
+      const Tile *tile = tileFor(int(CHARS.indexOf(text[i])), at.x() - x, at.y() - y, background, pen);
+      if (!tile) return false;
+      if (tile->pixels.isNull()) continue;  // nothing drawn, as a blank
+      const QRect where(int(x) + tile->offset.x(), int(y) + tile->offset.y(), tile->pixels.width(),
+                        tile->pixels.height());
+      if (where.left() <= rightmost) return false;
+      rightmost = where.right();
+      places_.push_back({tile, where});
+    }
+    const QRect inside = clip & image.rect();
+    uchar *bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (const Place &place : places_) {
+      const QRect part = place.where & inside;
+      const QImage &pixels = place.tile->pixels, &changed = place.tile->changed;
+      const int x0 = part.left() - place.where.left(), width = part.width();
+      for (int row = part.top(); row <= part.bottom(); ++row) {
+        const int y = row - place.where.top();
+        const QRgb *from = reinterpret_cast<const QRgb *>(pixels.constScanLine(y)) + x0;
+        const uchar *mark = changed.constScanLine(y) + x0;
+        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride) + part.left();
+        for (int col = 0; col < width; ++col)
+          if (mark[col]) to[col] = from[col];
+      }
+    }
     return true;
   }
 
@@ -103,6 +154,7 @@ class FieldGlyphs {
                               QStringLiteral("65535"), QStringLiteral("-1.111111E-11"),
                               QStringLiteral("7.417411E+1"), QStringLiteral("0.8E-+")};
     const QSize size(int(std::ceil(ascent_ * 20)), int(std::ceil(height_ + 4)));
+    composable_ = ratio_ == 1;
     for (const QString &probe : probes)
       for (Qt::Alignment align : {Qt::AlignRight, Qt::AlignLeft}) {
         QImage laidOut(size * ratio_, QImage::Format_RGB32), cached(size * ratio_, QImage::Format_RGB32);
@@ -119,13 +171,104 @@ class FieldGlyphs {
         draw(b, box, align, probe);
         b.end();
         if (laidOut != cached) return false;
+        if (!composable_) continue;
+        QImage composed(size, QImage::Format_RGB32);
+        composed.fill(Qt::white);
+        if (compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb()) &&
+            composed != laidOut)
+          composable_ = false;
       }
     return true;
+  }
+
+  // A glyph as Qt drew it at one fraction of a pixel onto one background in one pen: the
+  // pixels it changed, placed from the pixel its position falls in.
+  using TileKey = std::tuple<int, qreal, qreal, QRgb, QRgb>;  // glyph, fractions, background, pen
+  struct Tile {
+    QPoint offset;
+    QImage pixels;   // RGB32; null where it changed none
+    QImage changed;  // Grayscale8: 1 where the glyph changed the background
+  };
+  struct Place {
+    const Tile *tile;
+    QRect where;
+  };
+
+  // The glyphs' positions for the text, from the origin drawGlyphRun takes; false for a text
+  // of other characters.
+  bool layOut(const QRect &box, Qt::Alignment align, const QString &text, QPointF *origin) {
+    glyphs_.resize(text.size());
+    positions_.resize(text.size());
+    qreal x = 0;
+    for (int i = 0, previous = -1; i < text.size(); ++i) {
+      const int k = int(CHARS.indexOf(text[i]));
+      if (k < 0) return false;
+      if (previous >= 0) x += kerning_[previous][k];
+      glyphs_[i] = glyph_[k];
+      positions_[i] = QPointF(x, 0);
+      x += advance_[k];
+      previous = k;
+    }
+    const qreal left = align & Qt::AlignRight ? box.x() + box.width() - x : box.x();
+    *origin = QPointF(left, box.y() + (box.height() - height_) / 2 + ascent_);
+    return true;
+  }
+
+  // The glyph of CHARS[k] drawn at the fraction dx, dy of a pixel, made at its first use;
+  // nullptr where it reaches the edge of the room it is drawn in.
+  const Tile *tileFor(int k, qreal dx, qreal dy, QRgb background, QRgb pen) {
+    const TileKey key{k, dx, dy, background, pen};
+    if (auto found = tiles_.find(key); found != tiles_.end()) return &found->second;
+    // Drawn from a whole pixel (bx, by) well inside an image of the background, plus the fraction.
+    const int margin = int(std::ceil(height_ / 3)) + 2;
+    const int bx = margin, by = margin + int(std::ceil(ascent_));
+    const QSize room(int(std::ceil(advance_[k])) + 2 * margin, int(std::ceil(height_)) + 2 * margin);
+    QImage drawn(room, QImage::Format_RGB32);
+    drawn.fill(background);
+    QPainter p(&drawn);
+    p.setPen(QColor::fromRgba(pen));
+    QGlyphRun one;
+    one.setRawFont(run_.rawFont());
+    one.setGlyphIndexes({glyph_[k]});
+    one.setPositions({QPointF(0, 0)});
+    p.drawGlyphRun(QPointF(bx + dx, by + dy), one);
+    p.end();
+    const QRgb plain = drawn.pixel(0, 0);
+    int left = room.width(), right = -1, top = room.height(), bottom = -1;
+    for (int y = 0; y < room.height(); ++y) {
+      const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+      for (int x = 0; x < room.width(); ++x)
+        if (line[x] != plain) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    }
+    const QRect changed = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    if (!changed.isNull() && (changed.left() == 0 || changed.top() == 0 || changed.right() == room.width() - 1 ||
+                              changed.bottom() == room.height() - 1))
+      return nullptr;
+    Tile t;
+    if (!changed.isNull()) {
+      t.offset = QPoint(changed.left() - bx, changed.top() - by);
+      t.pixels = drawn.copy(changed);
+      t.changed = QImage(changed.size(), QImage::Format_Grayscale8);
+      for (int y = 0; y < changed.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(t.pixels.constScanLine(y));
+        uchar *mark = t.changed.scanLine(y);
+        for (int x = 0; x < changed.width(); ++x) mark[x] = line[x] != plain;
+      }
+    }
+    return &tiles_.emplace(key, std::move(t)).first->second;
   }
 
   QFont font_;
   qreal ratio_;
   bool usable_ = false;
+  bool composable_ = false;  // compose() puts texts together exactly as drawText draws them
+  std::map<TileKey, Tile> tiles_;  // made as used: each glyph at the fractions numbers put it at
+  std::vector<Place> places_;  // kept between frames
   quint32 glyph_[CHARS.size()] = {};
   qreal advance_[CHARS.size()] = {};
   qreal kerning_[CHARS.size()][CHARS.size()] = {};  // added between a pair of them
@@ -181,9 +324,12 @@ QFont Field::drawingFont() const {
   const qreal room = textBox().width();
   // Most texts fit with room to spare: the characters' own advances, which the font engine
   // keeps, settle it without laying the text out.
-  QFontMetricsF m(f, this);
   qreal sum = 0;
-  for (QChar c : text_) sum += m.horizontalAdvance(c);
+  if (!glyphs_ || !glyphs_->fits(f, devicePixelRatioF()) || !glyphs_->sumAdvances(text_, &sum)) {
+    QFontMetricsF m(f, this);
+    sum = 0;
+    for (QChar c : text_) sum += m.horizontalAdvance(c);
+  }
   if (sum <= room * 0.9) return f;
   QFont fitted = f;
   while (QFontMetricsF(fitted, this).horizontalAdvance(text_) > room && fitted.pixelSize() > 1)
@@ -208,15 +354,27 @@ void Field::paintEvent(QPaintEvent *e) {
     f.fillRect(rect(), background_);
     drawFrame(&f);
   }
+  const QFont f = drawingFont();
+  if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
+  paintedOnce_ = true;
   QPainter p(this);
+  const QColor pen = palette().color(QPalette::WindowText);
+  // A number is put together from its glyphs in a copy of the face, then copied whole.
+  if (background_.isValid() && glyphs_ && glyphs_->fits(f, ratio)) {
+    if (shown_.size() != face_.size())
+      shown_ = face_.copy();
+    else
+      std::memcpy(shown_.bits(), face_.constBits(), size_t(face_.sizeInBytes()));
+    if (glyphs_->compose(shown_, contentsRect(), textBox(), align_, text_, background_.rgb(), pen.rgb())) {
+      p.drawImage(0, 0, shown_);
+      return;
+    }
+  }
   if (background_.isValid()) {
     p.drawImage(0, 0, face_);
     p.setClipRect(contentsRect());
   }
-  p.setPen(palette().color(QPalette::WindowText));
-  const QFont f = drawingFont();
-  if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
-  paintedOnce_ = true;
+  p.setPen(pen);
   p.setFont(f);
   if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
     p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);

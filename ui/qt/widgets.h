@@ -42,6 +42,7 @@ class Field : public QFrame {
   FieldGlyphs *glyphs_ = nullptr;         // the number glyphs of the font last drawn in
   bool paintedOnce_ = false;              // a field that never changes needs no glyphs
   QImage face_;                           // the background with the sunken frame, as last drawn
+  QImage shown_;                          // the face with the text, as last put together
   qint64 faceLook_ = 0;                   // the palette and state it was drawn in
   QStyle::State faceState_;
 };
