@@ -155,6 +155,7 @@ class FieldGlyphs {
                               QStringLiteral("7.417411E+1"), QStringLiteral("0.8E-+")};
     const QSize size(int(std::ceil(ascent_ * 20)), int(std::ceil(height_ + 4)));
     composable_ = ratio_ == 1;
+    int verified = 0;  // probes put together, and alike: a font whose glyphs all touch has none
     for (const QString &probe : probes)
       for (Qt::Alignment align : {Qt::AlignRight, Qt::AlignLeft}) {
         QImage laidOut(size * ratio_, QImage::Format_RGB32), cached(size * ratio_, QImage::Format_RGB32);
@@ -174,10 +175,14 @@ class FieldGlyphs {
         if (!composable_) continue;
         QImage composed(size, QImage::Format_RGB32);
         composed.fill(Qt::white);
-        if (compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb()) &&
-            composed != laidOut)
+        if (!compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb()))
+          continue;
+        if (composed == laidOut)
+          ++verified;
+        else
           composable_ = false;
       }
+    composable_ = composable_ && verified > 0;
     return true;
   }
 
