@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -310,7 +311,8 @@ TEST(VisaTrace, AFifoWhoseReaderStopsOrGoesEndsTheTraceAndNeverTheProgram) {
     bool goes;
     const char *why;
   };
-  const Reader readers[] = {{"stops.fifo", false, "its reader does not keep up"}, {"goes.fifo", true, "Broken pipe"}};
+  // The system's text for EPIPE, in the language of the locale.
+  const Reader readers[] = {{"stops.fifo", false, "its reader does not keep up"}, {"goes.fifo", true, std::strerror(EPIPE)}};
   std::string station = one_resource_station();
   for (const Reader &r : readers) {
     std::string fifo = scratch::path(r.name);
