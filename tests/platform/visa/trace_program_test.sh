@@ -43,7 +43,8 @@ one_line "$dir/trace.fifo" "cannot open the trace file $dir/trace.fifo: a FIFO t
 # A reader that goes after 4 KiB: without a guard the next write kills the program by SIGPIPE.
 head -c 4096 "$dir/trace.fifo" >/dev/null &
 exec 4>"$dir/trace.fifo"  # returns once the reader is there
-one_line "$dir/trace.fifo" "cannot write the trace file $dir/trace.fifo: Broken pipe; tracing stops$"
+one_line "$dir/trace.fifo" "cannot write the trace file $dir/trace.fifo: [^;]*; tracing stops$"  # EPIPE's text
+! grep -q "does not keep up" "$dir/err" || fail "the reader that went was taken for a slow one"
 exec 4>&-
 wait
 
