@@ -130,6 +130,7 @@ bool ReadLimit() {
   limit = 0;
   return false;
 }
+
 struct AttrInfo {
   ViAttr attr;
   const char *name;
