@@ -12,8 +12,8 @@ panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev qt6-tr
                 libgl-dev libyaml-cpp-dev fp-utils xchm)
 # The tests, benchmarks and fuzzing on top of the panel's (locales: the sources localedef
 # makes the tests' ru_RU.UTF-8 from; python3: the check of number conversions).
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
-               xvfb xauth locales python3)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev locales
+               xvfb xauth python3)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
 

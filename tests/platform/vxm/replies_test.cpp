@@ -130,18 +130,37 @@ TEST(ConfigurationReplies, NameTheFunctionsOfTheModel) {
 TEST_F(Replies, ReadingIsCheckedWhole) {
   const Row rows[] = {
       {"+1.23456700E+00", VI_SUCCESS},
-      {"-0", VI_SUCCESS},
+      {"-1.234567E-03", VI_SUCCESS},
+      {" +1.2E+03 ", VI_SUCCESS},
+      {"-0.00000000E+00", VI_SUCCESS},
+      {"+9.9E+37", VXM_WARN_OVERLOAD},
+      {"-5E+00", VI_SUCCESS},
       {"+9.90000000E+37", VXM_WARN_OVERLOAD},
       {"-9.90000000E+37", VXM_WARN_OVERLOAD},
       {"", VI_ERROR_INV_RESPONSE},
-      {"+1.234", VI_SUCCESS},
+      // Cut: "+1.23456700E+03" read as 1.2345 or 1.2 would be a wrong reading, not a bad one.
+      {"+1.2345", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+0", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E", VI_ERROR_INV_RESPONSE},
+      {"+1.", VI_ERROR_INV_RESPONSE},
+      {"+1", VI_ERROR_INV_RESPONSE},
+      {"-0", VI_ERROR_INV_RESPONSE},
+      // Not the instrument's form.
+      {"1.23456700E+00", VI_ERROR_INV_RESPONSE},
+      {"+12.3456700E+00", VI_ERROR_INV_RESPONSE},
+      {"+.123456700E+01", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700e+00", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E00", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+000", VI_ERROR_INV_RESPONSE},
+      {"+1,23456700E+00", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E+00,+1.2", VI_ERROR_INV_RESPONSE},
       {"+1.2 3", VI_ERROR_INV_RESPONSE},
       {"+-1", VI_ERROR_INV_RESPONSE},
       {"ON", VI_ERROR_INV_RESPONSE},
       {"\"VOLT +1.000000E+01,+3.000000E-06\"", VI_ERROR_INV_RESPONSE},
       {"+1.00000000E+38", VI_ERROR_INV_RESPONSE},
+      {"+1.0E+99", VI_ERROR_INV_RESPONSE},
       {"1e400", VI_ERROR_INV_RESPONSE},
       {"nan", VI_ERROR_INV_RESPONSE},
       {"inf", VI_ERROR_INV_RESPONSE},
@@ -157,6 +176,12 @@ TEST_F(Replies, ReadingIsCheckedWhole) {
       EXPECT_EQ(reading, 0.0) << "row " << i;
     }
   }
+  fakevisa::Script("READ?", {Line("-1.234567E-03")});
+  ViInt32 overloaded = 5;
+  ViReal64 reading = 0;
+  ASSERT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_SUCCESS);
+  EXPECT_EQ(reading, -1.234567e-3);
+  EXPECT_EQ(overloaded, 0);
 }
 
 TEST_F(Replies, SelfTestCodeIsAnIntegerOfSixteenBits) {
