@@ -8,6 +8,7 @@
 #include "platform/models/models.h"
 #include "platform/visa/visa.h"
 #include "platform/vxm/commands.h"
+#include "platform/vxm/function_names.h"
 #include "platform/vxm/messages.h"
 #include "platform/vxm/protocol.h"
 #include "platform/vxm/replies.h"
@@ -158,18 +159,21 @@ ViStatus InstrumentRevision(Session &session, ViChar *revision) {
   return VI_SUCCESS;
 }
 
-// The answer reads "VOLT +1.000000E+01,+3.000000E-06": function, range, resolution; the
-// auto-range flag is asked of the function's own range.
+// The answer reads "VOLT +1.000000E+01,+1.000000E-05": function (in any SCPI spelling of
+// it), range, resolution; the auto-range flag is asked of the function's own range.
 ViStatus AskConfiguration(Session &session, ViInt16 *function, ViInt16 *autoRange, ViReal64 *range) {
   char answer[RESPONSE_SIZE];
   ViStatus st = Ask(session, scpi::CONFIGURATION, answer, sizeof answer);
   if (st < 0) return st;
   Configuration reported{};
-  if (!ParseConfiguration(answer, &reported) || !models::MayReport(*session.model, reported.name, reported.nameLength))
+  char name[FUNCTION_NAME_SIZE];
+  if (!ParseConfiguration(answer, &reported) || !CanonicalFunctionName(reported.name, reported.nameLength, name) ||
+      !models::MayReport(*session.model, name, std::strlen(name)))
     return RefuseReply(session, scpi::CONFIGURATION, answer, std::strlen(answer));
-  const Function *f = FunctionByReportedName(reported.name, reported.nameLength);
+  const Function *f = FunctionByReportedName(name, std::strlen(name));
   if (!f) {
-    // A function of the instrument that the driver does not know: reported as such, with no range.
+    // A function of the instrument that the driver does not select: reported as such, with
+    // no range, so that the caller can select one it does.
     *function = VXM_FUNC_OTHER;
     return VI_SUCCESS;
   }
