@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <regex.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -188,12 +188,24 @@ std::vector<std::string> TraceLines(const std::string &path) {
   return lines;
 }
 
+// Whether line matches the POSIX extended regular expression pattern (rather than
+// std::regex, whose inlined code GCC 12 warns about under the sanitizers).
+bool Matches(const std::string &line, const std::string &pattern) {
+  regex_t re;
+  if (regcomp(&re, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  const bool matches = regexec(&re, line.c_str(), 0, nullptr, 0) == 0;
+  regfree(&re);
+  return matches;
+}
+
 // One documented line per call: process, time, duration, function, arguments, status name
 // and value. A field is name=value, the value a word or a quoted, escaped text that "..." may
 // follow. The decimal sign is a point whatever the locale.
 const std::string kField = R"( [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+))";
-const std::regex kCallLine("^[0-9]+ [0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField +
-                           ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" + kField + ")*$");
+const std::string kCallLine = "^[0-9]+ [0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField +
+                              ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" + kField + ")*$";
+
+bool IsCallLine(const std::string &line) { return Matches(line, kCallLine); }
 
 // A long line with characters to escape, a query, its answer and a read with none left.
 void TalkToTheMultimeter() {
@@ -231,7 +243,7 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
   EXPECT_EQ(lines[0].substr(pid.size()).rfind(" # visaload: calls the VISA library ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("libvisasim.so"), std::string::npos) << lines[0];
   for (size_t i = 1; i < lines.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(lines[i], kCallLine)) << lines[i];
+    EXPECT_TRUE(IsCallLine(lines[i])) << lines[i];
     EXPECT_EQ(lines[i].rfind(pid + " ", 0), 0u) << lines[i];
   }
   auto after = [](const std::string &line, const std::string &from) { return line.substr(line.find(from)); };
@@ -387,12 +399,12 @@ TEST(VisaTrace, ALimitEndsTheTraceWithOneLineAndIsNeverPassed) {
     EXPECT_EQ(std::filesystem::file_size(other), 0u);
     ASSERT_LE(std::filesystem::file_size(trace), limit);
     std::vector<std::string> lines = TraceLines(trace);
-    const std::regex last("^[0-9]+ # visaload: the trace reached its limit of " + std::to_string(limit) +
-                          " bytes; tracing stops$");
+    const std::string last = "^[0-9]+ # visaload: the trace reached its limit of " + std::to_string(limit) +
+                             " bytes; tracing stops$";
     size_t ends = 0;
     for (const std::string &line : lines) {
-      if (std::regex_match(line, last)) ++ends;
-      else EXPECT_TRUE(std::regex_match(line, kCallLine) || line.find(" # visaload: calls the VISA library ") != std::string::npos) << line;
+      if (Matches(line, last)) ++ends;
+      else EXPECT_TRUE(IsCallLine(line) || line.find(" # visaload: calls the VISA library ") != std::string::npos) << line;
     }
     EXPECT_EQ(ends, 1u);
     if (limit > 1000) {
