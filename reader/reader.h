@@ -76,6 +76,10 @@ std::string DriverText(ViSession vi, ViStatus status);
 std::string NumberText(double value);
 // A number in the C locale with at most `digits` significant digits.
 std::string ShortNumberText(double value, int digits);
+// A number in the C locale with that many decimals.
+std::string FixedNumberText(double value, int decimals);
+// Readings per second in the C locale: six digits, whole numbers from 100000 on.
+std::string RateText(double perSecond);
 
 // ---- instruments.cpp
 // --list: prints the supported multimeters discovery finds. Returns an exit code.
@@ -104,8 +108,9 @@ int CloseOutput(void);
 // Starts the writer thread, which formats and writes the lines, keeps the statistics and
 // the points of the plot, and shows the progress. startUtcNs: UTC of the start, in ns.
 void StartWriter(int64_t startUtcNs);
-// Hands one reading to the writer: ns from the start, value, overload flag.
-void PutReading(int64_t ns, double value, int32_t overload);
+// Hands one reading to the writer: ns from the start, value, overload flag. Returns false
+// once a write of the output has failed (looked at when a chunk is handed over).
+bool PutReading(int64_t ns, double value, int32_t overload);
 // True once a write of the output has failed.
 bool WriterFailed(void);
 // Writes what is left, stops the writer and clears the progress line. Returns an exit code

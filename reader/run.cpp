@@ -53,7 +53,7 @@ int TakeReadings(void) {
   int result = EXIT_DONE;
   int64_t now = start, next = start;
   for (uint64_t n = 0; options.count == 0 || n < options.count; ++n) {
-    if (stopRequested || WriterFailed()) break;
+    if (stopRequested) break;
     if (intervalNs > 0) {
       if (limitNs > 0 && next - start >= limitNs) break;
       if (next > now && !WaitUntil(next)) break;
@@ -70,7 +70,7 @@ int TakeReadings(void) {
       result = EXIT_INSTRUMENT;
       break;
     }
-    PutReading(now - start, reading, overloaded);
+    if (!PutReading(now - start, reading, overloaded)) break;
   }
   int written = StopWriter();
   CloseInstrument();

@@ -33,8 +33,8 @@ void PrintSummary(void) {
   if (stats.overloads > 0) text += ", из них перегрузок " + std::to_string(stats.overloads);
   double seconds = double(stats.lastNs) / 1e9;
   if (stats.count > 0 && seconds > 0)
-    text += ", " + ShortNumberText(double(stats.count) / seconds, 6) + " в секунду за " +
-            ShortNumberText(seconds, 6) + " с";
+    text += ", " + RateText(double(stats.count) / seconds) + " в секунду за " +
+            FixedNumberText(seconds, 3) + " с";
   text += "\n";
   uint64_t n = stats.count - stats.overloads;
   if (n > 0) {

@@ -77,3 +77,13 @@ std::string ShortNumberText(double value, int digits) {
   auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
   return std::string(text, result.ptr);
 }
+
+std::string FixedNumberText(double value, int decimals) {
+  char text[48];
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return result.ec == std::errc() ? std::string(text, result.ptr) : ShortNumberText(value, 6);
+}
+
+std::string RateText(double perSecond) {
+  return perSecond >= 1e5 ? FixedNumberText(perSecond, 0) : ShortNumberText(perSecond, 6);
+}

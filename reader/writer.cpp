@@ -21,8 +21,11 @@
 
 namespace {
 
-constexpr size_t CHUNK_READINGS = 4096;
-constexpr int CHUNKS = 8;
+// A chunk small enough to stay in the cache of the reading loop's core; enough of them
+// (1.1 MB, 65536 readings) that a writer kept off the processor for a while on a busy
+// machine does not hold up the readings.
+constexpr size_t CHUNK_READINGS = 1024;
+constexpr int CHUNKS = 64;
 constexpr int64_t HANDOVER_NS = 50'000'000;
 constexpr int64_t PROGRESS_NS = 250'000'000;
 constexpr size_t BUFFER_BYTES = 1 << 16;
@@ -34,8 +37,11 @@ struct Reading {
   int32_t overload;
 };
 
+// The readings of a chunk, field by field: the loop stores 17 bytes a reading.
 struct Chunk {
-  Reading readings[CHUNK_READINGS];
+  int64_t ns[CHUNK_READINGS];
+  double value[CHUNK_READINGS];
+  uint8_t overload[CHUNK_READINGS];
   size_t count;
 };
 
@@ -172,11 +178,11 @@ void ShowProgress(int64_t ns) {
   double seconds = double(ns) / 1e9;
   double rate = seconds > 0 ? double(stats.count) / seconds : 0;
   std::string line = "\r\033[Kпоказаний: " + std::to_string(stats.count) + ", " +
-                     ShortNumberText(rate, 6) + " в секунду";
+                     RateText(rate) + " в секунду";
   double left = -1;
   if (options.count > 0 && rate > 0) left = double(options.count - stats.count) / rate;
   if (options.duration > 0) left = options.duration - seconds;
-  if (left >= 0) line += ", осталось " + ShortNumberText(left < 0.1 ? 0 : left, 3) + " с";
+  if (left >= 0) line += ", осталось " + FixedNumberText(left, 1) + " с";
   Say(line);
   w->progressShown = true;
 }
@@ -184,7 +190,7 @@ void ShowProgress(int64_t ns) {
 void Take(const Chunk &c) {
   void (*format)(const Reading &) = options.format == FORMAT_CSV ? FormatCsv : FormatJson;
   for (size_t i = 0; i < c.count; ++i) {
-    const Reading &r = c.readings[i];
+    const Reading r{c.ns[i], c.value[i], c.overload[i]};
     if (!w->failed) {
       format(r);
       if (w->used >= BUFFER_BYTES) Flush();
@@ -194,7 +200,7 @@ void Take(const Chunk &c) {
   }
   Flush();
   if (w->progress && c.count > 0) {
-    int64_t last = c.readings[c.count - 1].ns;
+    int64_t last = c.ns[c.count - 1];
     if (last - w->progressNs >= PROGRESS_NS) {
       w->progressNs = last;
       ShowProgress(last);
@@ -251,10 +257,17 @@ void StartWriter(int64_t startUtcNs) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-void PutReading(int64_t ns, double value, int32_t overload) {
+bool PutReading(int64_t ns, double value, int32_t overload) {
   Chunk *c = w->filling;
-  c->readings[c->count++] = Reading{ns, value, overload};
-  if (c->count == CHUNK_READINGS || ns - w->handedNs >= HANDOVER_NS) HandOver(ns);
+  size_t i = c->count++;
+  c->ns[i] = ns;
+  c->value[i] = value;
+  c->overload[i] = overload != 0;
+  if (c->count == CHUNK_READINGS || ns - w->handedNs >= HANDOVER_NS) {
+    HandOver(ns);
+    return !WriterFailed();
+  }
+  return true;
 }
 
 bool WriterFailed(void) { return w->failed.load(std::memory_order_relaxed); }
