@@ -19,16 +19,16 @@ namespace {
 constexpr int WIDTH = 1000, HEIGHT = 560;
 constexpr int LEFT = 100, RIGHT = 30, TOP = 56, BOTTOM = 64;
 
-// A step of 1, 2 or 5 times a power of ten that splits span into about `parts`.
+// A step of 1, 2, 2.5 or 5 times a power of ten that splits span into about `parts`.
 double NiceStep(double span, int parts) {
   double raw = span / parts;
   double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0})
+  for (double m : {1.0, 2.0, 2.5, 5.0})
     if (m * power >= raw) return m * power;
   return 10 * power;
 }
 
-QString Number(double v) { return QString::number(v, 'g', 7); }
+QString Number(double v, int digits = 7) { return QString::number(v, 'g', digits); }
 
 void Draw(QImage &image, const PlotData &d) {
   QPainter p(&image);
@@ -57,7 +57,7 @@ void Draw(QImage &image, const PlotData &d) {
     p.drawLine(QPointF(area.left(), Y(v)), QPointF(area.right(), Y(v)));
     p.setPen(Qt::black);
     p.drawText(QRectF(0, Y(v) - 9, LEFT - 8, 18), Qt::AlignRight | Qt::AlignVCenter,
-               Number(std::fabs(v) < ys * 1e-9 ? 0 : v));
+               Number(std::fabs(v) < ys * 1e-9 ? 0 : v, 9));
   }
   for (double s = 0; s <= x1; s += xs) {
     p.setPen(QColor(225, 225, 225));
@@ -70,7 +70,7 @@ void Draw(QImage &image, const PlotData &d) {
   p.drawRect(area);
   p.drawText(QRectF(area.left(), HEIGHT - 28, area.width(), 20), Qt::AlignHCenter,
              QString::fromUtf8("Время от начала, с"));
-  p.drawText(QRectF(8, TOP - 24, LEFT, 18), Qt::AlignLeft, QString::fromUtf8(d.unit));
+  p.drawText(QRectF(8, TOP - 22, LEFT, 18), Qt::AlignLeft, QString::fromUtf8(d.unit));
   QFont bold = font;
   bold.setPixelSize(15);
   bold.setBold(true);
@@ -121,14 +121,16 @@ void Draw(QImage &image, const PlotData &d) {
     p.setPen(QPen(m.color, 1, Qt::DashLine));
     p.drawLine(QPointF(area.left(), Y(m.value)), QPointF(area.right(), Y(m.value)));
   }
+  // Their values in one row above the area, the last at its right edge.
   p.setClipping(false);
-  p.fillRect(QRectF(area.right() - 240, area.top() + 4, 236, 58), QColor(255, 255, 255, 220));
-  double textY = area.top() + 6;
-  for (const Mark &m : marks) {
+  double right = area.right();
+  for (int i = int(sizeof marks / sizeof marks[0]) - 1; i >= 0; --i) {
+    const Mark &m = marks[i];
+    QString text = QString::fromUtf8(m.name) + " " + Number(m.value) + " " + QString::fromUtf8(d.unit);
+    double width = p.fontMetrics().horizontalAdvance(text);
     p.setPen(m.color);
-    p.drawText(QRectF(area.right() - 240, textY, 232, 18), Qt::AlignRight,
-               QString::fromUtf8(m.name) + " " + Number(m.value) + " " + QString::fromUtf8(d.unit));
-    textY += 18;
+    p.drawText(QRectF(right - width, TOP - 22, width, 18), Qt::AlignRight, text);
+    right -= width + 24;
   }
 }
 
