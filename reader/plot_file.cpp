@@ -27,6 +27,15 @@ int plotFd = -1;
 std::vector<double> pointSeconds, pointValues;
 uint64_t stride = 1, skipped = 0;
 
+// The drawing module beside the program, wherever the program was started from.
+std::string ModulePath() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return PLOT_MODULE;  // left to the dynamic linker's search
+  std::string path(self, size_t(n));
+  return path.substr(0, path.rfind('/') + 1) + PLOT_MODULE;
+}
+
 // The permissions a new file gets: mkostemp makes its file for the owner alone.
 mode_t NewFileMode() {
   mode_t mask = umask(0);
@@ -87,7 +96,7 @@ int FinishPlot(void) {
     DiscardPlot();
     return EXIT_DONE;
   }
-  void *module = dlopen(PLOT_MODULE, RTLD_NOW | RTLD_LOCAL);
+  void *module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
   auto draw = module ? reinterpret_cast<DrawTrendFunction>(dlsym(module, DMM_READ_PLOT_FUNCTION))
                      : nullptr;
   if (draw == nullptr) {

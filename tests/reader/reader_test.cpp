@@ -225,6 +225,16 @@ TEST(ReaderFaults, AFaultMidRunKeepsTheReadingsBeforeIt) {
   }
 }
 
+TEST(ReaderFaults, AnOutputThatCannotBeWrittenEndsTheRunAsAFailure) {
+  OneDmm();
+  ReaderHooks full;
+  full.stdoutFile = "/dev/full";
+  ReaderRun run = RunReader({"--count", "100000"}, full);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("запись показаний не удалась: "), std::string::npos) << run.err;
+  EXPECT_LT(SummaryCount(run.err), 100000u) << "the run stopped at the failure";
+}
+
 TEST(ReaderFaults, AnInstrumentThatCannotBeOpenedIsReportedWithTheDriversText) {
   UseStation("stranger", {{"VXI0::24::INSTR", 3, 0, 24, VK9,
                            Dmm("    identity: VXM,XR-1,30072,1.0\n")}});

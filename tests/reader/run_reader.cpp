@@ -3,6 +3,7 @@
 #include "tests/reader/run_reader.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -37,7 +38,8 @@ ReaderRun RunReader(const std::vector<std::string> &args, const ReaderHooks &hoo
     pid = fork();
   }
   if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
+    int fd = hooks.stdoutFile.empty() ? out[1] : open(hooks.stdoutFile.c_str(), O_WRONLY);
+    dup2(fd, STDOUT_FILENO);
     if (!hooks.terminal) dup2(err[1], STDERR_FILENO);
     for (const std::string &e : hooks.env) putenv(const_cast<char *>(e.c_str()));
     std::vector<char *> argv{const_cast<char *>(DMM_READ_PATH)};

@@ -14,7 +14,8 @@ struct ReaderHooks {
   std::vector<std::string> env;         // NAME=VALUE entries set for the child
   std::function<bool()> signalWhen;     // polled while the child runs; true sends `signal`
   int signal = 0;
-  bool terminal = false;                // stderr (and stdout) on a pseudo-terminal
+  bool terminal = false;                // stderr on a pseudo-terminal
+  std::string stdoutFile;               // stdout into this file instead of the test's pipe
 };
 
 // Runs dmm-read with the arguments; a child that has not ended after 30 s is killed and
