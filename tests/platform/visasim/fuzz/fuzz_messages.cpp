@@ -1,6 +1,6 @@
 // Arbitrary bytes as a resource expression with a descriptor, as a descriptor whose canonical
-// name parses to itself, and as a program message to the simulated multimeter, whose answer
-// must stay within its output buffer.
+// name parses to itself, and as a program message to the simulated multimeters, whose answers
+// must stay within their output buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,17 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       (!rsrc_name_parse(name.expanded.c_str(), &again) || again.expanded != name.expanded))
     std::abort();
 
-  static SimDmmConfig config = sim_default_dmm();
-  static SimDmm dmm;
+  // The message goes to a VK-9 and to an HP E1412A, whose command sets differ.
+  static SimDmmConfig configs[] = {sim_default_dmm(324), sim_default_dmm(579)};
+  static SimDmm dmms[2];
   static bool on = false;
   if (!on) {
-    config.reading_time = 0;
-    sim_dmm_power_on(&dmm, &config, 1);
+    for (int i = 0; i < 2; ++i) {
+      configs[i].reading_time = 0;
+      sim_dmm_power_on(&dmms[i], &configs[i], 1);
+    }
     on = true;
   }
-  sim_dmm_execute(&dmm, std::string_view(text));
-  if (dmm.output_len > SIM_OUTPUT || dmm.output_pos > dmm.output_len || dmm.error_count > SIM_ERROR_QUEUE)
-    std::abort();
-  if (dmm.output_len > 0 && dmm.output[dmm.output_len - 1] != '\n') std::abort();
+  for (SimDmm &dmm : dmms) {
+    sim_dmm_execute(&dmm, std::string_view(text));
+    if (dmm.output_len > SIM_OUTPUT || dmm.output_pos > dmm.output_len || dmm.error_count > SIM_ERROR_QUEUE)
+      std::abort();
+    if (dmm.output_len > 0 && dmm.output[dmm.output_len - 1] != '\n') std::abort();
+  }
   return 0;
 }
