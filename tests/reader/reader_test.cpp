@@ -334,22 +334,20 @@ TEST(ReaderOutput, AppendAddsLinesWithoutASecondHeader) {
 TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
   if (!std::filesystem::exists(std::string(DMM_READ_LOCPATH) + "/ru_RU.UTF-8/LC_NUMERIC"))
     GTEST_SKIP() << "no ru_RU.UTF-8 locale was generated";
-  OneDmm();
+  // Whole numbers in the station file; the noise gives every reading its decimals.
+  UseStation("noisy", {{"VXI0::24::INSTR", 3, 0, 24, VK9,
+                        "    device: dmm\n    reading_time: 0\n    signal: {volt: 2}\n"}});
   ReaderHooks hooks;
   hooks.env = {std::string("LOCPATH=") + DMM_READ_LOCPATH, "LC_ALL=ru_RU.UTF-8"};
   for (const char *format : {"csv", "jsonl"}) {
     SCOPED_TRACE(format);
-    ReaderRun run = RunReader({"--count", "3", "--range", "0.1", "--function", "dci",
-                               "--format", format, "--interval", "0.001"}, hooks);
-    if (run.code != 0 && (run.err.find("visasim: ") != std::string::npos ||
-                          run.err.find("0xBFFC0012") != std::string::npos))
-      GTEST_SKIP() << "the simulated station fails under this locale before a line is written:\n"
-                   << run.err;
+    ReaderRun run = RunReader({"--count", "3", "--format", format, "--interval", "0.001"}, hooks);
     ASSERT_EQ(run.code, 0) << run.err;
     std::vector<Line> lines = Parse(run.out, std::string(format) == "csv");
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].value, 0.0125);
-    EXPECT_NE(run.err.find("минимум 0.0125 А"), std::string::npos) << run.err;
+    for (const Line &l : lines) EXPECT_NEAR(l.value, 2, 1e-4);
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("минимум [12]\\.\\d+ В"))) << run.err;
+    EXPECT_FALSE(std::regex_search(run.err, std::regex("\\d,\\d"))) << run.err;
   }
 }
 
