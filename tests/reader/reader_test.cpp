@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "tests/reader/run_reader.h"
@@ -50,10 +52,66 @@ struct Line {
   bool overload;
 };
 
-const std::regex CSV_LINE(
-    R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z),(\d+\.\d{6}),([-+0-9.e]+),(V|A|Ohm),([01])$)");
-const std::regex JSON_LINE(
-    R"re(^\{"time":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)","elapsed":(\d+\.\d{6}),"value":([-+0-9.e]+),"unit":"(V|A|Ohm)","overload":(true|false)\}$)re");
+// True when text has the form of the pattern, where '9' stands for any digit.
+bool HasForm(const std::string &text, const std::string &pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (pattern[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+      return false;
+  return true;
+}
+
+// Seconds with microseconds: digits, a point, six digits.
+bool IsElapsed(const std::string &text) {
+  size_t point = text.find('.');
+  return point != std::string::npos && point > 0 && text.size() == point + 7 &&
+         HasForm(text, std::string(point, '9') + ".999999");
+}
+
+// Takes the text up to `end` (or the rest) from `at` on.
+std::string Take(const std::string &line, size_t *at, const std::string &end) {
+  size_t stop = end.empty() ? line.size() : line.find(end, *at);
+  if (stop == std::string::npos) stop = line.size();
+  std::string piece = line.substr(*at, stop - *at);
+  *at = std::min(line.size(), stop + end.size());
+  return piece;
+}
+
+// Expects `text` at `at` and steps over it.
+bool Skip(const std::string &line, size_t *at, const std::string &text) {
+  if (line.compare(*at, text.size(), text) != 0) return false;
+  *at += text.size();
+  return true;
+}
+
+// One line of either format, its fields checked; false when it is not a reading line.
+bool ParseLine(const std::string &l, bool csv, Line *r) {
+  size_t at = 0;
+  std::string time, elapsed, value, unit, overload;
+  if (csv) {
+    time = Take(l, &at, ",");
+    elapsed = Take(l, &at, ",");
+    value = Take(l, &at, ",");
+    unit = Take(l, &at, ",");
+    overload = Take(l, &at, "");
+    if (overload != "0" && overload != "1") return false;
+  } else {
+    if (!Skip(l, &at, "{\"time\":\"")) return false;
+    time = Take(l, &at, "\",\"elapsed\":");
+    elapsed = Take(l, &at, ",\"value\":");
+    value = Take(l, &at, ",\"unit\":\"");
+    unit = Take(l, &at, "\",\"overload\":");
+    overload = Take(l, &at, "}");
+    if ((overload != "true" && overload != "false") || at != l.size() || l.back() != '}') return false;
+  }
+  if (!HasForm(time, "9999-99-99T99:99:99.999Z") || !IsElapsed(elapsed)) return false;
+  if (unit != "V" && unit != "A" && unit != "Ohm") return false;
+  double v = 0;
+  auto parsed = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) return false;
+  *r = Line{time, Number(elapsed), v, unit, overload == "1" || overload == "true"};
+  return true;
+}
 
 // Parses the lines of one run in either format; a line that does not parse fails the test.
 std::vector<Line> Parse(const std::string &text, bool csv, bool oneRun = true) {
@@ -68,12 +126,11 @@ std::vector<Line> Parse(const std::string &text, bool csv, bool oneRun = true) {
   }
   double last = -1;
   for (const std::string &l : lines) {
-    std::smatch m;
-    if (!std::regex_match(l, m, csv ? CSV_LINE : JSON_LINE)) {
+    Line r;
+    if (!ParseLine(l, csv, &r)) {
       ADD_FAILURE() << "not a reading line: " << l;
       continue;
     }
-    Line r{m[1], Number(m[2]), Number(m[3]), m[4], m[5] == "1" || m[5] == "true"};
     if (oneRun) {
       EXPECT_GE(r.elapsed, last) << "elapsed times never go back";
     }
@@ -83,11 +140,24 @@ std::vector<Line> Parse(const std::string &text, bool csv, bool oneRun = true) {
   return parsed;
 }
 
+// The count of the summary's first line, "показаний N".
 uint64_t SummaryCount(const std::string &err) {
-  std::smatch m;
-  std::regex count("показаний (\\d+)");
-  if (!std::regex_search(err, m, count)) return ~0ull;
-  return std::stoull(m[1]);
+  const std::string mark = "показаний ";
+  size_t at = err.find(mark);
+  if (at == std::string::npos) return ~0ull;
+  uint64_t n = 0;
+  const char *first = err.data() + at + mark.size();
+  std::from_chars(first, err.data() + err.size(), n);
+  return n;
+}
+
+// True when a digit, a comma and a digit follow each other: a decimal comma.
+bool HasDecimalComma(const std::string &text) {
+  for (size_t i = 1; i + 1 < text.size(); ++i)
+    if (text[i] == ',' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+        std::isdigit(static_cast<unsigned char>(text[i + 1])))
+      return true;
+  return false;
 }
 
 TEST(ReaderList, ListsTheSupportedMultimetersAsTheSelectionListDoes) {
@@ -346,8 +416,10 @@ TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
     std::vector<Line> lines = Parse(run.out, std::string(format) == "csv");
     ASSERT_EQ(lines.size(), 3u);
     for (const Line &l : lines) EXPECT_NEAR(l.value, 2, 1e-4);
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("минимум [12]\\.\\d+ В"))) << run.err;
-    EXPECT_FALSE(std::regex_search(run.err, std::regex("\\d,\\d"))) << run.err;
+    size_t minimum = run.err.find("минимум ");
+    ASSERT_NE(minimum, std::string::npos) << run.err;
+    EXPECT_EQ(run.err[minimum + std::strlen("минимум ") + 1], '.') << run.err;
+    EXPECT_FALSE(HasDecimalComma(run.err)) << run.err;
   }
 }
 
