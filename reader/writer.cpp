@@ -1,13 +1,16 @@
 // The writer of dmm-read: a thread of its own formats the lines, writes them, keeps the
 // statistics and the plot points and shows the progress, so that the reading loop does
 // nothing per reading but the driver call, one clock read and a store. Readings come in
-// chunks, handed over when full or when 50 ms have passed, so lines reach the output
-// within about 50 ms of their reading.
+// chunks, handed over when full or when 50 ms have passed; the writer looks for them every
+// 20 ms, so lines reach the output within about 0.1 s of their reading. The reading loop
+// wakes the writer only when half the chunks wait: a thread woken by another is often put
+// on the waker's processor, and would take its time from the readings.
 #include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <atomic>
+#include <chrono>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -27,6 +30,7 @@ namespace {
 constexpr size_t CHUNK_READINGS = 1024;
 constexpr int CHUNKS = 64;
 constexpr int64_t HANDOVER_NS = 50'000'000;
+constexpr std::chrono::milliseconds WRITER_PERIOD(20);
 constexpr int64_t PROGRESS_NS = 250'000'000;
 constexpr size_t BUFFER_BYTES = 1 << 16;
 constexpr size_t LINE_BYTES = 160;  // more than the longest line
@@ -49,7 +53,7 @@ struct Chunk {
 struct Writer {
   Chunk chunks[CHUNKS];
   std::mutex lock;
-  std::condition_variable filled;   // a chunk waits for the writer, or the run ended
+  std::condition_variable filled;   // half the chunks wait for the writer, or the run ended
   std::condition_variable emptied;  // a chunk is free again
   std::deque<Chunk *> full;         // handed over, in order
   std::deque<Chunk *> free;         // ready for the reading loop
@@ -215,23 +219,25 @@ void WriterLoop() {
   }
   std::unique_lock<std::mutex> g(w->lock);
   for (;;) {
-    w->filled.wait(g, [] { return !w->full.empty() || w->done; });
-    if (w->full.empty()) break;
-    Chunk *c = w->full.front();
-    w->full.pop_front();
-    g.unlock();
-    Take(*c);
-    c->count = 0;
-    g.lock();
-    w->free.push_back(c);
-    w->emptied.notify_one();
+    while (!w->full.empty()) {
+      Chunk *c = w->full.front();
+      w->full.pop_front();
+      g.unlock();
+      Take(*c);
+      c->count = 0;
+      g.lock();
+      w->free.push_back(c);
+      w->emptied.notify_one();
+    }
+    if (w->done) break;
+    w->filled.wait_for(g, WRITER_PERIOD, [] { return w->done || w->full.size() >= CHUNKS / 2; });
   }
 }
 
 void HandOver(int64_t ns) {
   std::unique_lock<std::mutex> g(w->lock);
   w->full.push_back(w->filling);
-  w->filled.notify_one();
+  if (w->full.size() >= CHUNKS / 2) w->filled.notify_one();
   w->emptied.wait(g, [] { return !w->free.empty(); });
   w->filling = w->free.front();
   w->free.pop_front();
