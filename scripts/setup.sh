@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 
 # Building and running the panel.
 panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-liberation2
-                libgl-dev libyaml-cpp-dev fp-utils xchm)
+                libgl-dev libyaml-dev fp-utils xchm)
 # The tests, benchmarks and fuzzing on top of the panel's; locales has the sources of the
 # ru_RU.UTF-8 locale the tests run in.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
-               xvfb xauth locales)
+               xvfb xauth locales openbox xdotool x11-utils)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
 
