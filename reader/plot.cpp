@@ -142,6 +142,12 @@ extern "C" __attribute__((visibility("default"))) int DmmReadDrawTrend(int fd, c
   static char name[] = "dmm-read", platform[] = "-platform", offscreen[] = "offscreen";
   static char *argv[] = {name, platform, offscreen, nullptr};
   int argc = 3;
+  // Qt's notes about the session (no XDG_RUNTIME_DIR under cron, say) are not the user's
+  // business on a headless run; its errors still reach stderr.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "dmm-read: Qt: %s\n", text.toLocal8Bit().constData());
+  });
   QGuiApplication app(argc, argv);
   QImage image(WIDTH, HEIGHT, QImage::Format_RGB32);
   Draw(image, *data);
