@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpacerItem>
 #include <QTreeView>
 #include <algorithm>
@@ -105,6 +106,21 @@ class OwnIcons {
   bool aware_;
 };
 
+// Qt's file dialog writes its history, folders and view into the user's Qt settings file
+// and reads them back, which no option turns off; the panel keeps nothing on disk but its
+// state files, so Qt's settings of this process lie where no file can be. The last folder
+// stays known for the life of the process.
+void KeepSettingsOffDisk() {
+  static const bool once = [] {
+    const QString nowhere = QStringLiteral("/dev/null");  // a file, so nothing can be made below it
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(format, scope, nowhere);
+    return true;
+  }();
+  (void)once;
+}
+
 }  // namespace
 
 int MessagePopup(const char *title, const char *message) {
@@ -137,6 +153,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
   if (!pathName) return UIE_BAD_ARGUMENT;
   pathName[0] = '\0';
   const bool save = buttonKind == FILE_BUTTON_SAVE;
+  KeepSettingsOffDisk();
   QFileDialog dialog(ActiveWindow(), FromCp1251(title));
   dialog.setObjectName(kFilePopup);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
