@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Building and running the panel.
-panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev qt6-translations-l10n fonts-liberation2
+panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libxcb-cursor-dev qt6-translations-l10n fonts-liberation2
                 libgl-dev libyaml-cpp-dev fp-utils xchm)
 # The tests, benchmarks and fuzzing on top of the panel's.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ui/qt/busy.h"
 #include "ui/qt/cp1251.h"
 #include "ui/qt/frames.h"
 #include "ui/qt/popups.h"
@@ -128,6 +129,7 @@ int MessagePopup(const char *title, const char *message) {
   QMessageBox box(QMessageBox::NoIcon, FromCp1251(title), FromCp1251(message), QMessageBox::Ok,
                   ActiveWindow());
   Prepare(box, kMessagePopup);
+  InEventLoop waiting;
   box.exec();
   return 0;
 }
@@ -141,6 +143,7 @@ int ConfirmPopup(const char *title, const char *question) {
   box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
+  InEventLoop waiting;
   return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
@@ -175,6 +178,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
     if (auto *box = dialog.findChild<QDialogButtonBox *>())
       if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();
   ShowWholeDetails(dialog);
+  InEventLoop waiting;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FILE_NONE_SELECTED;
   const QString chosen = dialog.selectedFiles().first();
   const QByteArray path = QFile::encodeName(chosen);

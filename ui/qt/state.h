@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,6 +30,7 @@ struct xcb_connection_t;
 
 namespace tk {
 
+class BusyWatch;
 class Pacer;
 
 // A ring's or list's item as the program wrote it.
@@ -109,6 +111,11 @@ struct State {
 
   // --- The cursor (events.cpp).
   int cursor = CURSOR_RESTORE;  // the cursor last set through SetMouseCursor
+
+  // --- The busy watch (busy.cpp); the counters are read by its thread.
+  std::atomic<uint64_t> beats{0};   // times the main thread came to event processing
+  std::atomic<int> inEventLoop{0};  // modal loops running on the main thread now
+  BusyWatch *busyWatch = nullptr;   // its thread and the windows it covers; nullptr: not watching
 
   // --- Accessibility (accessible.cpp).
   bool describerInstalled = false;  // Qt asks the toolkit to describe its own widgets
