@@ -1,5 +1,6 @@
 // What the X server shows, for the tests that work the panel on a real display:
-//   x_probe focus             the title of the window that has the keyboard focus ("-" none)
+//   x_probe focus             the title and width of the window that has the keyboard focus,
+//                             "title|width" ("-" when none has it)
 //   x_probe cursor            a digest of the cursor image shown now
 //   x_probe pixels X Y W H    a digest of that part of the screen
 #include <xcb/xcb.h>
@@ -21,7 +22,7 @@ uint64_t Digest(const uint8_t *bytes, size_t n) {
 
 xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
   xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
   free(r);
   return atom;
 }
@@ -38,7 +39,7 @@ std::string Title(xcb_connection_t *c, xcb_window_t w) {
 
 int Focus(xcb_connection_t *c) {
   xcb_get_input_focus_reply_t *f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  xcb_window_t w = f ? f->focus : XCB_WINDOW_NONE;
+  xcb_window_t w = f ? f->focus : xcb_window_t(XCB_WINDOW_NONE);
   free(f);
   // The titled window at or above the focus (a window manager focuses a child of its frame).
   std::string title;
@@ -51,7 +52,13 @@ int Focus(xcb_connection_t *c) {
     w = t->parent;
     free(t);
   }
-  std::printf("%s\n", title.empty() ? "-" : title.c_str());
+  if (title.empty()) {
+    std::printf("-\n");
+    return 0;
+  }
+  xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  std::printf("%s|%d\n", title.c_str(), g ? g->width : 0);
+  free(g);
   return 0;
 }
 
