@@ -6,6 +6,7 @@
 # Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb or xdotool missing)
 set -uo pipefail
 dmm=$1 probe=$2
+for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program is missing"; exit 1; }; done
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
