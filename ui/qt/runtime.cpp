@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/qt/accessible.h"
 #include "ui/qt/busy.h"
 #include "ui/qt/keyboard.h"
 #include "ui/qt/state.h"
@@ -133,6 +134,7 @@ bool StartRuntime(int *argc, char **argv) {
   QApplication::setFont(dialogFont);
   tk::SpeakRussian(state.application);
   tk::KeepKeyboard();
+  tk::DescribeWidgets();
   tk::StartBusyWatch();
   return true;
 }
