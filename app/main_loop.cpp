@@ -49,13 +49,8 @@ void WaitForSelection() {
 }
 
 void EventLoop() {
-  while (FlagExit == 0) {
-    ProcessSystemEvents();
-    if (Run != 0)
-      mpStart(mainPanel, mp::START, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_PAUSE_MS));
-  }
+  while (FlagExit == 0)
+    if (!EventLoopPass()) std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_PAUSE_MS));
 }
 
 void ShutDown() {
@@ -66,6 +61,13 @@ void ShutDown() {
 }
 
 }  // namespace
+
+bool EventLoopPass() {
+  ProcessSystemEvents();
+  if (Run == 0) return false;
+  mpStart(mainPanel, mp::START, EVENT_VAL_CHANGED, nullptr, 0, 0);
+  return true;
+}
 
 int WinMain(void *, void *, char *, int) {
   if (!LoadPanels()) return -1;

@@ -46,18 +46,19 @@ const FunctionInfo *FindFunction(int16_t code) {
 }
 
 void SetMPstate(void) {
-  SetCtrlVal(mainPanel, mp::MODE, static_cast<uint16_t>(Mode));
-  SetCtrlVal(mainPanel, mp::AUTOZERO, static_cast<uint16_t>(Autozero));
-  SetCtrlVal(mainPanel, mp::AUTOIMP, static_cast<uint16_t>(Autoimp));
-  if (Run == 0) SetCtrlVal(mainPanel, mp::START, static_cast<int32_t>(0));
-
   const FunctionInfo *f = FindFunction(Mode);
   if (f == nullptr) {
-    // The ring MODE keeps the unsupported code until the next redraw.
+    // A function the panel does not know (a loaded file's) becomes DC volts in auto range
+    // before anything is drawn: the ring carries no item for it and would keep showing the
+    // function before, which the next save would then store.
     Range = 0;
     Mode = MODE_U;
     f = FindFunction(MODE_U);
   }
+  SetCtrlVal(mainPanel, mp::MODE, static_cast<uint16_t>(Mode));
+  SetCtrlVal(mainPanel, mp::AUTOZERO, static_cast<uint16_t>(Autozero));
+  SetCtrlVal(mainPanel, mp::AUTOIMP, static_cast<uint16_t>(Autoimp));
+  if (Run == 0) SetCtrlVal(mainPanel, mp::START, static_cast<int32_t>(0));
   SetCtrlVal(mainPanel, mp::UNITS, f->units);
 
   ClearListCtrl(mainPanel, mp::RANGE);

@@ -17,6 +17,9 @@ fi
 # The program's own folders, and the only headers outside them that they may include.
 program_folders=" app app/shared instrument measurement state "
 interfaces=" ui/toolkit.h ui/dmm_uir.h platform/vxm/vxm.h platform/visa/visa.h platform/visa/visatype.h "
+# Edges that must not exist: the VISA loader and the driver work with any VISA library, so
+# they never reach into the simulated station.
+forbidden=" platform/visa->platform/visasim platform/vxm->platform/visasim "
 
 # The files git tracks; every file below the folders outside a checkout.
 files() {
@@ -58,6 +61,13 @@ while read -r file header; do
   echo "$file includes $header, which is not an interface of the toolkit or the driver" >&2
   status=1
 done <<<"$all"
+while read -r from arrow to; do
+  [ -n "$from" ] || continue
+  case "$forbidden" in *" $from->$to "*)
+    echo "$from includes $to, which it must never reach" >&2
+    status=1 ;;
+  esac
+done < <(edges <<<"$all")
 # tsort reports a circle on stderr and fails.
 edges <<<"$all" | sed 's/ -> / /' | tsort >/dev/null || status=1
 exit $status

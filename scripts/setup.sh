@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libxcb-cursor-dev qt6-translations-l10n fonts-liberation2
                 libgl-dev libyaml-cpp-dev fp-utils xchm)
 # The tests, benchmarks and fuzzing on top of the panel's.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev locales
                xvfb xauth xdotool libxcb-xfixes0-dev dbus-daemon at-spi2-core python3-pyatspi)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)

@@ -14,9 +14,15 @@
 
 namespace {
 
-// Every forwarded function: name, parameter list, argument list.
-#define VISA_FUNCTIONS(X)                                                                        \
-  X(viOpenDefaultRM, (ViSession * rm), (rm))                                                     \
+// The functions the program and the driver call: name, parameter list, argument list. The
+// two that answer without a library (viOpenDefaultRM, viStatusDesc) have forwarders of
+// their own; the others need a session, and without a library there is none.
+#define VISA_FUNCTIONS(X)                                                          \
+  X(viOpenDefaultRM, (ViSession * rm), (rm))                                       \
+  X(viStatusDesc, (ViObject vi, ViStatus status, ViChar desc[]), (vi, status, desc)) \
+  VISA_SESSION_FUNCTIONS(X)
+
+#define VISA_SESSION_FUNCTIONS(X)                                                                \
   X(viFindRsrc, (ViSession rm, ViConstString expr, ViFindList * list, ViUInt32 * count, ViChar desc[]), \
     (rm, expr, list, count, desc))                                                               \
   X(viFindNext, (ViFindList list, ViChar desc[]), (list, desc))                                  \
@@ -35,7 +41,6 @@ namespace {
   X(viWrite, (ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 * retCount),                \
     (vi, buf, count, retCount))                                                                  \
   X(viClear, (ViSession vi), (vi))                                                               \
-  X(viStatusDesc, (ViObject vi, ViStatus status, ViChar desc[]), (vi, status, desc))                \
   X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))        \
   X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
 
@@ -337,7 +342,7 @@ VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
   }, vi, status, desc);
 }
 
-// The other functions need a session, and without a library there is none.
+#define VISA_EXPAND(...) __VA_ARGS__
 #define X(name, params, args)                                               \
   VISA_API ViStatus name params {                                           \
     bool loaded = ready();                                                  \
@@ -345,26 +350,7 @@ VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
       return loaded ? table.name args : VI_ERROR_INV_OBJECT;                \
     }, VISA_EXPAND args);                                                   \
   }
-#define VISA_EXPAND(...) __VA_ARGS__
-X(viFindRsrc, (ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count, ViChar desc[]),
-  (rm, expr, list, count, desc))
-X(viFindNext, (ViFindList list, ViChar desc[]), (list, desc))
-X(viParseRsrc, (ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum),
-  (rm, name, intfType, intfNum))
-X(viParseRsrcEx,
-  (ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum, ViChar rsrcClass[],
-   ViChar expandedName[], ViChar aliasIfExists[]),
-  (rm, name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists))
-X(viOpen, (ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi),
-  (rm, name, mode, timeout, vi))
-X(viClose, (ViObject vi), (vi))
-X(viGetAttribute, (ViObject vi, ViAttr attr, void *value), (vi, attr, value))
-X(viSetAttribute, (ViObject vi, ViAttr attr, ViAttrState value), (vi, attr, value))
-X(viRead, (ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount), (vi, buf, count, retCount))
-X(viWrite, (ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount), (vi, buf, count, retCount))
-X(viClear, (ViSession vi), (vi))
-X(viDisableEvent, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
-X(viDiscardEvents, (ViSession vi, ViEventType type, ViEventMech mech), (vi, type, mech))
+VISA_SESSION_FUNCTIONS(X)
 #undef X
 
 #define X(name, params, args)                                                      \

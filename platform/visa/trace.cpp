@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/visa/sim_station.h"
+#include "platform/visa/status_names.h"
 
 namespace trace {
 namespace {
@@ -166,7 +166,7 @@ void AttributeValue(Line &line, ViAttr attr, const void *value) {
 }
 
 void Status(Line &line, ViStatus status) {
-  const char *name = sim_status_name(status);
+  const char *name = visa_status_name(status);
   Field(line, " -> %s 0x%08X", name ? name : "unknown", static_cast<unsigned>(status));
 }
 

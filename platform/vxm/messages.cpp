@@ -1,8 +1,11 @@
 // The driver's status texts: its own codes and the instrument-driver codes here, the VISA
-// statuses its calls can pass up from the one list of statuses.h.
+// statuses its calls can pass up from the one list of statuses.h; and the message
+// vxm_error_message composes of them.
 #include "platform/vxm/messages.h"
 
+#include <cstdio>
 #include "platform/visa/statuses.h"
+#include "platform/vxm/state.h"
 
 namespace vxm {
 namespace {
@@ -41,6 +44,21 @@ const char *StatusText(ViStatus status) {
   for (const StatusMessage &m : MESSAGES)
     if (m.status == status) return m.text;
   return nullptr;
+}
+
+ViStatus ExplainStatus(ViSession vi, ViStatus status, ViChar *message) {
+  const char *text = StatusText(status);
+  if (!text) {
+    std::snprintf(message, TEXT_SIZE, "%s 0x%08X", StatusText(VI_WARN_UNKNOWN_STATUS),
+                  static_cast<unsigned>(status));
+    return VI_WARN_UNKNOWN_STATUS;
+  }
+  const Session *session = FindAnySession(vi);
+  if (session && session->detailStatus == status && session->detail[0] != '\0')
+    std::snprintf(message, TEXT_SIZE, "%s: %s", text, session->detail);
+  else
+    std::snprintf(message, TEXT_SIZE, "%s", text);
+  return VI_SUCCESS;
 }
 
 }  // namespace vxm

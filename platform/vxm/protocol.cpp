@@ -170,12 +170,12 @@ ViStatus Ask(Session &session, const char *query, char *response, size_t size) {
   return Recover(session, st, first);
 }
 
-ViStatus AskNumber(Session &session, const char *query, double limit, double *value) {
+ViStatus AskReading(Session &session, const char *query, double limit, double *value) {
   char response[RESPONSE_SIZE];
   ViStatus st = Ask(session, query, response, sizeof response);
   if (st < 0) return st;
   double parsed = 0;
-  if (!ParseNumber(response, std::strlen(response), &parsed) || std::fabs(parsed) > limit)
+  if (!ParseReading(response, std::strlen(response), &parsed) || std::fabs(parsed) > limit)
     return RefuseReply(session, query, response, std::strlen(response));
   *value = parsed;
   return VI_SUCCESS;

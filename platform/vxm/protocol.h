@@ -12,8 +12,8 @@ constexpr size_t RESPONSE_SIZE = 256;
 ViStatus Write(ViSession vi, const char *command);
 // Sends a query and reads its one-line answer, without the line end, into response.
 ViStatus Ask(Session &session, const char *query, char *response, size_t size);
-// A query whose answer is one number, at most limit in magnitude.
-ViStatus AskNumber(Session &session, const char *query, double limit, double *value);
+// A query whose answer is one reading (mantissa and exponent), at most limit in magnitude.
+ViStatus AskReading(Session &session, const char *query, double limit, double *value);
 // A query whose answer is an integer within lo..hi.
 ViStatus AskInteger(Session &session, const char *query, long lo, long hi, long *value);
 // A query whose answer is 0 or 1.

@@ -11,6 +11,20 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Steps over a '+' or '-'; false when there is none.
+bool SkipSign(const char **p, const char *end) {
+  if (*p == end || (**p != '+' && **p != '-')) return false;
+  ++*p;
+  return true;
+}
+
+// Steps over decimal digits; how many there were.
+size_t SkipDigits(const char **p, const char *end) {
+  const char *first = *p;
+  while (*p < end && **p >= '0' && **p <= '9') ++*p;
+  return static_cast<size_t>(*p - first);
+}
+
 // Cuts text at the next comma; the field lies between *cursor and the comma, without blanks.
 const char *NextField(char **cursor) {
   char *start = *cursor;
@@ -46,6 +60,23 @@ bool ParseNumber(const char *text, size_t length, double *value) {
   if (error != std::errc() || stop != end || !std::isfinite(parsed)) return false;
   *value = parsed;
   return true;
+}
+
+bool ParseReading(const char *text, size_t length, double *value) {
+  const char *start = text;
+  const char *end = text + length;
+  while (start < end && IsBlank(*start)) ++start;
+  while (end > start && IsBlank(end[-1])) --end;
+  // An answer cut anywhere loses its exponent or a digit of it, so the whole form is required.
+  const char *p = start;
+  if (!SkipSign(&p, end) || SkipDigits(&p, end) != 1) return false;
+  if (p < end && *p == '.') {
+    ++p;
+    if (SkipDigits(&p, end) == 0) return false;
+  }
+  if (p == end || *p++ != 'E') return false;
+  if (!SkipSign(&p, end) || SkipDigits(&p, end) != 2 || p != end) return false;
+  return ParseNumber(start, end - start, value);
 }
 
 bool ParseInteger(const char *text, size_t length, long lo, long hi, long *value) {

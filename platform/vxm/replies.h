@@ -11,6 +11,9 @@ bool IsPrintable(const char *text, size_t length);
 
 // A whole SCPI number (leading '+' allowed, surrounding blanks ignored), finite, locale-free.
 bool ParseNumber(const char *text, size_t length, double *value);
+// A reading: a signed mantissa of one digit, a point and any number of digits, then an
+// exponent of a sign and two digits ("+1.23456700E+03"); surrounding blanks ignored.
+bool ParseReading(const char *text, size_t length, double *value);
 // A whole number that is an integer within lo..hi.
 bool ParseInteger(const char *text, size_t length, long lo, long hi, long *value);
 

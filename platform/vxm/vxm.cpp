@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include "platform/vxm/vxm.h"
 #include "platform/models/models.h"
 #include "platform/visa/visa.h"
 #include "platform/vxm/commands.h"
+#include "platform/vxm/function_names.h"
 #include "platform/vxm/messages.h"
 #include "platform/vxm/protocol.h"
 #include "platform/vxm/replies.h"
@@ -15,8 +17,6 @@
 using namespace vxm;
 
 namespace {
-
-constexpr size_t TEXT_SIZE = 256;
 
 void CopyText(ViChar *dest, const char *text) { std::snprintf(dest, TEXT_SIZE, "%s", text); }
 
@@ -101,13 +101,23 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
     if (opened != VI_NULL) viClose(opened);
     return st;
   }
+  // A library that reports success without a session gives nothing to talk to, and 0 would
+  // read as "no instrument" to every later call.
+  if (opened == VI_NULL) return VI_ERROR_INV_OBJECT;
   Session *session = ClaimSession(opened);
   if (!session) {
     viClose(opened);
     return VI_ERROR_ALLOC;
   }
   *vi = opened;
-  st = SetUpSession(*session, idQuery, reset);
+  try {
+    st = SetUpSession(*session, idQuery, reset);
+  } catch (...) {
+    // Abandoned as any failed session is, before vxm_init turns the exception into a status.
+    ReleaseSession(*session);
+    viClose(opened);
+    throw;
+  }
   // The caller abandons a failed session without vxm_close: close it here. The number
   // stays in *vi so that vxm_error_message can still explain the failure.
   if (st < 0 || st == VXM_WARN_RESET_FAILED) {
@@ -115,21 +125,6 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
     ReleaseSession(*session);
   }
   return st;
-}
-
-// The status's text, with the detail the session keeps for it.
-ViStatus ExplainStatus(ViSession vi, ViStatus status, ViChar *message) {
-  const char *text = StatusText(status);
-  if (!text) {
-    std::snprintf(message, TEXT_SIZE, "Неизвестный код состояния 0x%08X", static_cast<unsigned>(status));
-    return VI_WARN_UNKNOWN_STATUS;
-  }
-  const Session *session = FindAnySession(vi);
-  if (session && session->detailStatus == status && session->detail[0] != '\0')
-    std::snprintf(message, TEXT_SIZE, "%s: %s", text, session->detail);
-  else
-    CopyText(message, text);
-  return VI_SUCCESS;
 }
 
 // *TST? under the self-test's own timeout, then the session's timeout again.
@@ -164,18 +159,21 @@ ViStatus InstrumentRevision(Session &session, ViChar *revision) {
   return VI_SUCCESS;
 }
 
-// The answer reads "VOLT +1.000000E+01,+3.000000E-06": function, range, resolution; the
-// auto-range flag is asked of the function's own range.
+// The answer reads "VOLT +1.000000E+01,+1.000000E-05": function (in any SCPI spelling of
+// it), range, resolution; the auto-range flag is asked of the function's own range.
 ViStatus AskConfiguration(Session &session, ViInt16 *function, ViInt16 *autoRange, ViReal64 *range) {
   char answer[RESPONSE_SIZE];
   ViStatus st = Ask(session, scpi::CONFIGURATION, answer, sizeof answer);
   if (st < 0) return st;
   Configuration reported{};
-  if (!ParseConfiguration(answer, &reported) || !models::MayReport(*session.model, reported.name, reported.nameLength))
+  char name[FUNCTION_NAME_SIZE];
+  if (!ParseConfiguration(answer, &reported) || !CanonicalFunctionName(reported.name, reported.nameLength, name) ||
+      !models::MayReport(*session.model, name, std::strlen(name)))
     return RefuseReply(session, scpi::CONFIGURATION, answer, std::strlen(answer));
-  const Function *f = FunctionByReportedName(reported.name, reported.nameLength);
+  const Function *f = FunctionByReportedName(name, std::strlen(name));
   if (!f) {
-    // A function of the instrument that the driver does not know: reported as such, with no range.
+    // A function of the instrument that the driver does not select: reported as such, with
+    // no range, so that the caller can select one it does.
     *function = VXM_FUNC_OTHER;
     return VI_SUCCESS;
   }
@@ -203,7 +201,7 @@ ViStatus SetRange(Session &session, const Function &function, ViInt16 autoRange,
 ViStatus TakeReading(Session &session, ViInt32 *overloaded, ViReal64 *reading) {
   double limit = session.model->overload;
   double value = 0;
-  ViStatus st = AskNumber(session, scpi::READING, limit, &value);
+  ViStatus st = AskReading(session, scpi::READING, limit, &value);
   if (st < 0) return st;
   *reading = value;
   if (std::fabs(value) >= limit) {
@@ -240,39 +238,59 @@ ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
   return AskSwitch(*session, setting, state);
 }
 
+// What an exception from beneath (a VISA library written in C++) becomes at the C
+// boundary, which no exception may cross: called in the handler of each entry point.
+ViStatus CaughtStatus() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc &) {
+    return VI_ERROR_ALLOC;
+  } catch (...) {
+    return VI_ERROR_SYSTEM_ERROR;
+  }
+}
+
 }  // namespace
 
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
-                          ViSession *vi) {
+                          ViSession *vi) try {
   if (!vi) return VI_ERROR_PARAMETER4;
   *vi = VI_NULL;
   if (!resourceName) return VI_ERROR_PARAMETER1;
   if (idQuery > 1) return VI_ERROR_PARAMETER2;
   if (reset > 1) return VI_ERROR_PARAMETER3;
   return OpenSession(resourceName, idQuery, reset, vi);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_close(ViSession vi) {
+VXM_API ViStatus vxm_close(ViSession vi) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   ReleaseSession(*session);
   return viClose(vi);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) {
+VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) try {
   if (!message) return VI_ERROR_PARAMETER3;
   return ExplainStatus(vi, status, message);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_reset(ViSession vi) {
+VXM_API ViStatus vxm_reset(ViSession vi) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   return ResetInstrument(*session);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) {
+VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) try {
   if (result) *result = 0;
   if (message) message[0] = '\0';
   Session *session = nullptr;
@@ -281,10 +299,12 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (!result) return VI_ERROR_PARAMETER2;
   if (!message) return VI_ERROR_PARAMETER3;
   return SelfTest(*session, result, message);
+} catch (...) {
+  return CaughtStatus();
 }
 
 VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
-                                    ViChar instrumentRevision[256]) {
+                                    ViChar instrumentRevision[256]) try {
   if (driverRevision) driverRevision[0] = '\0';
   if (instrumentRevision) instrumentRevision[0] = '\0';
   if (!driverRevision) return VI_ERROR_PARAMETER2;
@@ -295,19 +315,23 @@ VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   return InstrumentRevision(*session, instrumentRevision);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) {
+VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) try {
   Session *session = nullptr;
   ViStatus st = Lookup(vi, &session);
   if (st < 0) return st;
   const Function *f = FunctionByCode(function);
   if (!f || !f->configure) return VI_ERROR_PARAMETER2;
   return Command(*session, f->configure);
+} catch (...) {
+  return CaughtStatus();
 }
 
 VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
-                            ViReal64 *range) {
+                            ViReal64 *range) try {
   if (function) *function = 0;
   if (autoRange) *autoRange = 0;
   if (range) *range = 0;
@@ -318,41 +342,59 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   if (!autoRange) return VI_ERROR_PARAMETER3;
   if (!range) return VI_ERROR_PARAMETER4;
   return AskConfiguration(*session, function, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) {
+VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTOZERO, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) {
+VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) {
+VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) {
+VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
+} catch (...) {
+  return CaughtStatus();
 }
 
-VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) {
+VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) try {
   if (overloaded) *overloaded = 0;
   if (reading) *reading = 0;
   Session *session = nullptr;
@@ -361,4 +403,6 @@ VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading
   if (!overloaded) return VI_ERROR_PARAMETER2;
   if (!reading) return VI_ERROR_PARAMETER3;
   return TakeReading(*session, overloaded, reading);
+} catch (...) {
+  return CaughtStatus();
 }

@@ -14,8 +14,8 @@ jobs="${FUZZ_JOBS:-3}"
 table=(
   "fuzz_vxm_replies 4096 tests/platform/vxm/fuzz/seeds"
   "fuzz_descriptors 300 tests/instrument/fuzz/seeds"
-  "fuzz_station_file 4096 tests/platform/visa/fuzz/seeds/station platform/visa/station-example.yaml tests/platform/vxm/station.yaml"
-  "fuzz_messages 4096 tests/platform/visa/fuzz/seeds/messages"
+  "fuzz_station_file 4096 tests/platform/visasim/fuzz/seeds/station platform/visasim/station-example.yaml tests/platform/vxm/station.yaml"
+  "fuzz_messages 4096 tests/platform/visasim/fuzz/seeds/messages"
   "fuzz_cp1251 1024 tests/ui/fuzz/seeds"
   "fuzz_state_load 256 tests/state/fuzz/seeds"
 )

@@ -63,6 +63,24 @@ TEST_F(EndToEnd, CyclicRunShowsChangingReadings) {
   EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "В =");
 }
 
+// The HP E1412A reports its ratio function by a name the driver does not select: the panel
+// switches it to DC volts with auto range, as for any function it does not offer.
+TEST_F(EndToEnd, RatioFunctionOfTheE1412AIsSwitchedToDcVolts) {
+  Open("VXI0::8::INSTR");
+  EXPECT_EQ(Mode, MODE_U);
+  EXPECT_EQ(Range, 0);
+  EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
+  EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "АВД");
+  ViInt16 function = 0, autoRange = 0;
+  ViReal64 range = 0;
+  ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_VDC) << "the instrument itself was switched";
+  EXPECT_NE(autoRange, 0);
+  op::Toggle(mainPanel, mp::START);
+  EXPECT_NEAR(ShownResult(), 1.234567, 1e-6);
+  EXPECT_EQ(op::PopupsShown(), 0);
+}
+
 TEST_F(EndToEnd, InstrumentsLargestVoltRangeShowsAsTheLargestPanelRange) {
   Open("VXI0::1::INSTR");
   op::PickRingItem(mainPanel, mp::RANGE, 5);  // "400 В"; the instrument goes no higher than 300 V

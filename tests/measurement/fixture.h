@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/app.h"
 #include "app/shared/shared.h"
 #include "measurement/measurement.h"
 #include "tests/support/operator.h"
@@ -41,10 +42,7 @@ class PanelTest : public ::testing::Test {
   }
 
   // One pass of the program's event loop.
-  static void LoopPass() {
-    ProcessSystemEvents();
-    if (::Run != 0) mpStart(mainPanel, mp::START, EVENT_VAL_CHANGED, nullptr, 0, 0);
-  }
+  static void LoopPass() { EventLoopPass(); }
   static int32_t StartToggle() {
     int32_t on = -1;
     GetCtrlVal(mainPanel, mp::START, &on);

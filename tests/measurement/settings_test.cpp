@@ -57,12 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Drawn{MODE_FRES, "Ом", kOhms, kOhmValues}));
 
 TEST_F(MeasurementTest, UnsupportedFunctionIsDrawnAsDcVoltsInAutoRange) {
+  SetCtrlVal(mainPanel, mp::MODE, static_cast<uint16_t>(MODE_RES));
   Mode = 4;
   Range = 1000;
 
   SetMPstate();
 
   EXPECT_EQ(Mode, MODE_U);
+  EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
   EXPECT_EQ(Range, 0);
   EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "В =");
   EXPECT_EQ(RingItems().size(), 6u);

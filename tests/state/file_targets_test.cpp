@@ -212,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"full_disk", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"write", 0, ENOSPC}},
         SaveCase{"full_disk_in_place", HardLinked, "panel.st", "", kFailed, Disk::Unchanged,
                  {"fallocate", 0, ENOSPC}},
-        // Each system call of a save failing, in the order a save makes them.
+        // System calls of a save failing, in the order a save makes them: the outcomes that
+        // the enumeration of every call failing in turn (tests/ui/file_faults_test.cpp) does
+        // not decide, which accepts a reported failure with the old file kept as well as a
+        // success with the new one; a write, rename, in-place pwrite or ftruncate, and the
+        // directory's open or fsync after the rename, it does decide.
         // (The first readlink finds the program's directory for the dialog.)
         SaveCase{"readlink_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"readlink", 2, EIO}},
         SaveCase{"stat_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"stat", 1, EIO}},
@@ -225,7 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"open", 2, EACCES}},
         // The owner cannot be given to a replacement: written in place.
         SaveCase{"fchown_fails", Regular, "panel.st", "panel.st", nullptr, Disk::Saved, {"fchown", 1, EPERM}},
-        SaveCase{"write_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"write", 1, EIO}},
         SaveCase{"fchmod_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"fchmod", 1, EIO}},
         SaveCase{"fsync_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"fsync", 1, EIO}},
         // The file itself was opened only to learn that it may be written.
@@ -233,18 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"close", 1, EIO}},
         SaveCase{"close_of_the_temporary_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged,
                  {"close", 2, EIO}},
-        SaveCase{"rename_fails", Regular, "panel.st", "", kFailed, Disk::Unchanged, {"rename", 1, EIO}},
-        // The new record is in place once renamed; only the directory's flush is lost.
-        SaveCase{"open_of_the_directory_fails", Regular, "panel.st", "panel.st", nullptr, Disk::Saved,
-                 {"open", 3, EIO}},
-        SaveCase{"fsync_of_the_directory_fails", Regular, "panel.st", "panel.st", nullptr, Disk::Saved,
-                 {"fsync", 2, EIO}},
         // Written in place: the old record is put back.
         SaveCase{"in_place_pread_fails", HardLinked, "panel.st", "", kFailed, Disk::Unchanged, {"pread", 1, EIO}},
-        SaveCase{"in_place_pwrite_fails", HardLinked, "panel.st", "", kFailed, Disk::Unchanged,
-                 {"pwrite", 1, EIO}},
-        SaveCase{"in_place_ftruncate_fails", HardLinked, "panel.st", "", kFailed, Disk::Unchanged,
-                 {"ftruncate", 1, EIO}},
         SaveCase{"in_place_fsync_fails", HardLinked, "panel.st", "", kFailed, Disk::Unchanged,
                  {"fsync", 1, EIO}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -319,7 +312,8 @@ TEST_P(Loading, ShowsItsPopupOrLoads) {
 
 const char *const kRefused = LOAD_FAILED_TEXT;
 
-// A full disk does not touch a load.
+// A full disk does not touch a load. A failing open or read is decided by the enumeration
+// of tests/ui/file_faults_test.cpp.
 INSTANTIATE_TEST_SUITE_P(
     Targets, Loading,
     ::testing::Values(LoadCase{"regular", Regular, "panel.st", nullptr, kNone},
@@ -335,9 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"unwritable_directory", UnwritableDirectory, "ro/panel.st", nullptr, kNone},
                       LoadCase{"name_of_255_bytes", LongName, kLongName, nullptr, kNone},
                       LoadCase{"stat_fails", Regular, "panel.st", kRefused, {"stat", 1, EIO}},
-                      LoadCase{"open_fails", Regular, "panel.st", kRefused, {"open", 1, EIO}},
                       LoadCase{"fstat_fails", Regular, "panel.st", kRefused, {"fstat", 1, EIO}},
-                      LoadCase{"read_fails", Regular, "panel.st", kRefused, {"read", 1, EIO}},
                       // Closing a file that was only read loses nothing.
                       LoadCase{"close_fails", Regular, "panel.st", nullptr, {"close", 1, EIO}}),
     [](const auto &info) { return std::string(info.param.name); });

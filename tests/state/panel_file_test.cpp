@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/shared/shared.h"
 #include "measurement/measurement.h"
@@ -260,6 +261,29 @@ TEST_F(StateTest, NextReadBackReplacesOddLoadedSettings) {
   EXPECT_EQ(Autoimp, 0);
   EXPECT_EQ(ShownPanel().range, "1 А");
   EXPECT_EQ(ShownPanel().units, "А =");
+}
+
+// A function code the panel does not know: DC volts in auto range at once, on the ring as in
+// the units and the ranges, and so in the next save, whatever the panel showed before.
+TEST_F(StateTest, AnUnsupportedFunctionLoadsAsDcVoltsAndSavesSo) {
+  for (uint16_t code : {uint16_t{4}, uint16_t{0xFFFF}}) {
+    Show(kSettingsA);  // 2-wire ohms, "R2пр."
+    WriteBytes(Path("unsupported.st"), Patched(kRecordB, REC_MODE, Le16(code)));
+    Open(Path("unsupported.st"));
+
+    const PanelView shown = ShownPanel();
+    EXPECT_EQ(shown.mode, "U =") << code;
+    EXPECT_EQ(shown.units, "В =") << code;
+    EXPECT_EQ(shown.range, "АВД") << code;
+    std::vector<std::string> ranges;
+    for (int i = 0; i < shown.rangeItems; ++i) ranges.push_back(op::ShownListItem(mainPanel, mp::RANGE, i));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"АВД", "100 мВ", "1 В", "10 В", "100 В", "400 В"})) << code;
+
+    SaveAs(Path("again.st"));
+    EXPECT_EQ(ReadBytes(Path("again.st")),
+              Patched(Patched(kRecordB, REC_MODE, Le16(MODE_U)), REC_RANGE, LeDouble(0)))
+        << code;
+  }
 }
 
 // Cancelling either dialog shows nothing, writes nothing and changes nothing, and each

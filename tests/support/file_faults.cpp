@@ -17,10 +17,19 @@
 namespace faults {
 namespace {
 
-const char *const kNames[] = {"open",  "close",    "read",     "write",     "pread",  "pwrite",
-                              "stat",  "fstat",    "readlink", "pathconf",  "fchmod", "fchown",
-                              "fallocate", "ftruncate", "fsync", "rename", "unlink"};
-constexpr int kEntries = int(sizeof kNames / sizeof kNames[0]);
+// The entries by their place in the table's list.
+enum Entry : int {
+#define FILE_CALL_INDEX(name, result, parameters, system) Entry_##name,
+  FILE_CALLS(FILE_CALL_INDEX)
+#undef FILE_CALL_INDEX
+  kEntries
+};
+
+const char *const kNames[] = {
+#define FILE_CALL_NAME(name, result, parameters, system) #name,
+    FILE_CALLS(FILE_CALL_NAME)
+#undef FILE_CALL_NAME
+};
 
 int counts[kEntries];  // calls per entry
 int failing = -1;      // the entry told to fail, -1 when none
@@ -78,7 +87,6 @@ struct Signature<R (*FileCalls::*)(A...)> {
 
 template <int Index, auto Member>
 void Install() {
-  static_assert(Index < kEntries);
   fileCalls.*Member = &Signature<decltype(Member)>::template Wrapper<Index, Member>;
 }
 
@@ -92,24 +100,9 @@ int IndexOf(const std::string &call) {
 }  // namespace
 
 void Reset() {
-  // In the order of kNames.
-  Install<0, &FileCalls::open>();
-  Install<1, &FileCalls::close>();
-  Install<2, &FileCalls::read>();
-  Install<3, &FileCalls::write>();
-  Install<4, &FileCalls::pread>();
-  Install<5, &FileCalls::pwrite>();
-  Install<6, &FileCalls::stat>();
-  Install<7, &FileCalls::fstat>();
-  Install<8, &FileCalls::readlink>();
-  Install<9, &FileCalls::pathconf>();
-  Install<10, &FileCalls::fchmod>();
-  Install<11, &FileCalls::fchown>();
-  Install<12, &FileCalls::fallocate>();
-  Install<13, &FileCalls::ftruncate>();
-  Install<14, &FileCalls::fsync>();
-  Install<15, &FileCalls::rename>();
-  Install<16, &FileCalls::unlink>();
+#define FILE_CALL_INSTALL(name, result, parameters, system) Install<Entry_##name, &FileCalls::name>();
+  FILE_CALLS(FILE_CALL_INSTALL)
+#undef FILE_CALL_INSTALL
   std::fill(std::begin(counts), std::end(counts), 0);
   failing = -1;
 }

@@ -283,7 +283,7 @@ std::string ShownText(int panel, int control) {
   }
   if (auto *list = qobject_cast<QListWidget *>(w))
     return list->currentItem() ? tk::ToCp1251(list->currentItem()->text()) : std::string();
-  if (dynamic_cast<tk::Switch *>(w)) return c->value != 0 ? c->def->onText : c->def->offText;
+  if (auto *sw = dynamic_cast<tk::Switch *>(w)) return tk::ToCp1251(sw->isOn() ? sw->onText : sw->offText);
   return c->label ? tk::ToCp1251(c->label->text()) : std::string();
 }
 
@@ -329,7 +329,14 @@ int ListItemCount(int panel, int control) {
   return int(c->items.size());
 }
 
-int CursorShape() { return tk::state.cursor; }
+int CursorShape() {
+  const auto busy = [](const QCursor &c) { return c.shape() == Qt::WaitCursor || c.shape() == Qt::BusyCursor; };
+  // The application's cursor over every window, else a window's own.
+  if (const QCursor *over = QApplication::overrideCursor()) return busy(*over) ? CURSOR_BUSY : CURSOR_RESTORE;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor) && busy(w->cursor())) return CURSOR_BUSY;
+  return CURSOR_RESTORE;
+}
 
 void ExpectMessage(const std::string &title, const std::string &text) {
   expected.push_back({Kind::Message, title, text, false, {}});

@@ -26,7 +26,7 @@ std::string PanelTitle(int panel);
 bool PanelShown(int panel);
 bool MenuItemChecked(int menuBar, int menuItem);
 int ListItemCount(int panel, int control);
-int CursorShape();  // the last cursor set through SetMouseCursor, CURSOR_RESTORE when none
+int CursorShape();  // CURSOR_BUSY while the windows show the busy shape, else CURSOR_RESTORE
 
 // Popups. Each expected popup is answered in turn when it appears; a popup that was not
 // expected, or that differs in title or text, fails the test and is closed at once (a

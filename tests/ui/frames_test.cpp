@@ -69,19 +69,17 @@ class Frames : public Panels {
       ProcessSystemEvents();
     }
   }
-  // RESULT's text for a value.
-  std::string Shown(double v) { return tk::ToCp1251(tk::FormatNumber(*tk::FindControl(mp_, mp::RESULT)->def, v)); }
 };
 
 TEST_F(Frames, ABurstOfWritesBetweenTwoFramesPaintsResultOnceWithTheLastValue) {
   ResultPaints paints(Result());
   Readings(1000, 1.0);
   EXPECT_EQ(paints.count, 0) << "painted before its frame was due";
-  EXPECT_EQ(op::ShownText(mp_, mp::RESULT), Shown(1000.0)) << "the widget holds the latest value at once";
+  EXPECT_EQ(op::ShownText(mp_, mp::RESULT), "1.000000E+3") << "the widget holds the latest value at once";
   fakeNow += tk::FRAME_PERIOD_US;
   ProcessSystemEvents();
   EXPECT_EQ(paints.count, 1);
-  EXPECT_EQ(paints.lastDrawn, Shown(1000.0));
+  EXPECT_EQ(paints.lastDrawn, "1.000000E+3");
   ProcessSystemEvents();
   EXPECT_EQ(paints.count, 1) << "a frame with nothing new painted again";
 }
@@ -91,7 +89,7 @@ TEST_F(Frames, ProcessDrawEventsDrawsAtOnce) {
   Readings(3, 5.0);
   ProcessDrawEvents();
   EXPECT_EQ(paints.count, 1);
-  EXPECT_EQ(paints.lastDrawn, Shown(7.0));
+  EXPECT_EQ(paints.lastDrawn, "7.000000E+0");
 }
 
 TEST_F(Frames, AfterARunStopsResultShowsTheLastReading) {
@@ -103,7 +101,7 @@ TEST_F(Frames, AfterARunStopsResultShowsTheLastReading) {
   fakeNow += tk::FRAME_PERIOD_US;
   ProcessSystemEvents();
   EXPECT_EQ(paints.count, 1);
-  EXPECT_EQ(paints.lastDrawn, Shown(59.0));
+  EXPECT_EQ(paints.lastDrawn, "5.900000E+1");
 }
 
 TEST_F(Frames, AHeldBackValueIsDrawnWithoutTheProgramProcessingEvents) {
@@ -116,13 +114,13 @@ TEST_F(Frames, AHeldBackValueIsDrawnWithoutTheProgramProcessingEvents) {
   QEventLoop loop;
   QTimer poll, limit;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (paints.lastDrawn == Shown(30.0)) loop.quit();
+    if (paints.lastDrawn == "3.000000E+1") loop.quit();
   });
   QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
   poll.start(1);
   limit.start(10000);
   loop.exec();
-  EXPECT_EQ(paints.lastDrawn, Shown(30.0));
+  EXPECT_EQ(paints.lastDrawn, "3.000000E+1");
 }
 
 TEST_F(Frames, APopupRaisedDuringARunIsDrawnAndAnswered) {
@@ -155,7 +153,7 @@ TEST_F(Frames, APopupRaisedDuringARunIsDrawnAndAnswered) {
   qApp->removeEventFilter(&popupPaints);
   EXPECT_EQ(op::PopupsShown(), 2);
   EXPECT_GT(popupPaintsShown, 0) << "the popup was not drawn";
-  EXPECT_EQ(resultBehind, Shown(49.0)) << "the panel behind the popup shows an old reading";
+  EXPECT_EQ(resultBehind, "4.900000E+1") << "the panel behind the popup shows an old reading";
 }
 
 }  // namespace

@@ -39,9 +39,11 @@ int FallocateCall(int fd, off_t offset, off_t length) {
 
 }  // namespace
 
-const FileCalls systemFileCalls = {OpenCall, close,    read,   write,         pread,     pwrite,
-                                   StatCall, FstatCall, readlink, pathconf,   fchmod,    fchown,
-                                   FallocateCall, ftruncate, fsync, rename, unlink};
+const FileCalls systemFileCalls = {
+#define FILE_CALL_DEFAULT(name, result, parameters, system) system,
+    FILE_CALLS(FILE_CALL_DEFAULT)
+#undef FILE_CALL_DEFAULT
+};
 FileCalls fileCalls = systemFileCalls;
 
 namespace {

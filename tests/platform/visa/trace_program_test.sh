@@ -21,7 +21,7 @@ expect ' viFindRsrc rm=0x[0-9A-F]{8} expr="\?\*VXI\[0-9\]\*::\?\*INSTR" -> VI_SU
 expect ' viGetAttribute vi=0x[0-9A-F]{8} attr=VI_ATTR_MODEL_CODE -> VI_SUCCESS 0x00000000 value=579' "the model code of the HP E1412A"
 expect ' viOpen rm=0x[0-9A-F]{8} name="VXI0::40::INSTR" ' "the driver's opening of the chosen multimeter"
 expect ' viWrite vi=0x[0-9A-F]{8} count=6 data="\*IDN\?\\n" -> VI_SUCCESS ' "the identity query"
-expect ' viRead vi=0x[0-9A-F]{8} count=255 -> VI_SUCCESS_TERM_CHAR 0x3FFF0005 ret=[0-9]+ data="VXM,HP E1412A,' "the identity"
+expect ' viRead vi=0x[0-9A-F]{8} count=255 -> VI_SUCCESS_TERM_CHAR 0x3FFF0005 ret=[0-9]+ data="HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00' "the identity"
 expect ' viWrite .* data="CONF\?\\n"' "the read-back"
 expect ' viClose vi=' "the close at exit"
 

@@ -27,6 +27,7 @@ constexpr const char *SELF_TEST_TIMEOUT = "VXI0::16::INSTR"; // *TST? never answ
 constexpr const char *SETTING_TIMEOUT = "VXI0::17::INSTR";   // CONF:RES hangs once
 constexpr const char *RESET_CHECK_TIMEOUT = "VXI0::18::INSTR"; // 2nd *RST errs, its check hangs
 constexpr const char *CONFQ_EMPTY = "VXI0::19::INSTR";       // CONF? answers empty once
+constexpr const char *READ_CUT = "VXI0::20::INSTR";          // READ? answer cut in half once
 }  // namespace station
 
 // The signals station.yaml puts at the inputs of GOOD.

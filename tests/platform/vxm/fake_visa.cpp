@@ -27,9 +27,17 @@ struct Instrument {
   std::function<Answer(const std::string &)> answerWith;
   std::vector<std::string> sent;
   std::string pending;
+  ViSession openAs = INSTRUMENT;
+  std::vector<std::string> throwing;
+  std::exception_ptr thrown;
   bool open = false;
   bool termchar = false;
 } instrument;
+
+void ThrowWhenAsked(const char *function) {
+  for (const std::string &f : instrument.throwing)
+    if (f == function) std::rethrow_exception(instrument.thrown);
+}
 
 Answer AnswerTo(const std::string &query) {
   if (instrument.answerWith) return instrument.answerWith(query);
@@ -54,6 +62,15 @@ void Script(const std::string &query, std::vector<Answer> answers) {
 
 void AnswerWith(std::function<Answer(const std::string &)> fn) { instrument.answerWith = std::move(fn); }
 
+void OpenAs(ViSession vi) { instrument.openAs = vi; }
+
+void ThrowFrom(std::vector<std::string> functions, std::exception_ptr exception) {
+  instrument.throwing = std::move(functions);
+  instrument.thrown = std::move(exception);
+}
+
+bool IsOpen() { return instrument.open; }
+
 const std::vector<std::string> &Sent() { return instrument.sent; }
 
 }  // namespace fakevisa
@@ -61,32 +78,37 @@ const std::vector<std::string> &Sent() { return instrument.sent; }
 using fakevisa::instrument;
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
+  fakevisa::ThrowWhenAsked("viOpenDefaultRM");
   *rm = fakevisa::RM;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viOpen(ViSession, ViConstRsrc name, ViAccessMode, ViUInt32, ViSession *vi) {
+  fakevisa::ThrowWhenAsked("viOpen");
   *vi = VI_NULL;
   if (std::strcmp(name, fakevisa::DESCRIPTOR) != 0) return VI_ERROR_RSRC_NFOUND;
   instrument.open = true;
   instrument.pending.clear();
-  *vi = fakevisa::INSTRUMENT;
+  *vi = instrument.openAs;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viClose(ViObject vi) {
-  if (vi == fakevisa::INSTRUMENT) instrument.open = false;
+  fakevisa::ThrowWhenAsked("viClose");
+  if (vi == instrument.openAs) instrument.open = false;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  fakevisa::ThrowWhenAsked("viSetAttribute");
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   if (attr == VI_ATTR_TERMCHAR_EN) instrument.termchar = value != 0;
   return VI_SUCCESS;
 }
 
 VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  fakevisa::ThrowWhenAsked("viWrite");
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   std::string line(reinterpret_cast<const char *>(buf), count);
   if (!line.empty() && line.back() == '\n') line.pop_back();
   instrument.sent.push_back(line);
@@ -103,8 +125,9 @@ VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32
 }
 
 VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount) {
+  fakevisa::ThrowWhenAsked("viRead");
   *retCount = 0;
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   if (instrument.pending.empty()) return VI_ERROR_TMO;
   size_t n = 0;
   ViStatus st = VI_SUCCESS_MAX_CNT;
@@ -123,7 +146,8 @@ VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retC
 }
 
 VISA_API ViStatus viClear(ViSession vi) {
-  if (vi != fakevisa::INSTRUMENT || !instrument.open) return VI_ERROR_INV_OBJECT;
+  fakevisa::ThrowWhenAsked("viClear");
+  if (vi != instrument.openAs || !instrument.open) return VI_ERROR_INV_OBJECT;
   instrument.sent.push_back("viClear");
   instrument.pending.clear();
   return VI_SUCCESS;

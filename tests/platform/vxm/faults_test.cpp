@@ -110,6 +110,19 @@ TEST_F(Faults, AnEmptyConfigurationIsRefusedNotTakenForAnotherFunction) {
   EXPECT_EQ(function, VXM_FUNC_VDC);
 }
 
+TEST_F(Faults, ACutReadingIsRefusedNotTakenForASmallerOne) {
+  Open(station::READ_CUT);
+  ViInt32 overloaded = 0;
+  ViReal64 reading = 0;
+  EXPECT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_SUCCESS);
+  reading = 5;
+  EXPECT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_ERROR_INV_RESPONSE);
+  EXPECT_EQ(reading, 0.0);
+  EXPECT_EQ(Message(vi, VI_ERROR_INV_RESPONSE), "Неверный ответ прибора: на запрос READ? получено \"+1.2345\"");
+  EXPECT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_SUCCESS);
+  EXPECT_NEAR(reading, GOOD_DC_VOLTS, 1e-3);
+}
+
 TEST_F(Faults, SelfTestThatCannotRunSaysWhy) {
   Open(station::SELF_TEST_TIMEOUT);
   ViInt16 code = 5;

@@ -39,8 +39,17 @@ TEST(IdentityReplies, AreCheckedWhole) {
   const Row rows[] = {
       {"VXM,VK-9,10001,1.0", VI_SUCCESS},
       {" VXM , BK-9 , 10001 , 1.1 ", VI_SUCCESS},
-      {"VXM,HP E1412A,10001,9.9", VXM_WARN_UNKNOWN_REVISION},
       {"VXM,XR-1,10001,1.0", VI_ERROR_FAIL_ID_QUERY},
+      // The HP E1412A as its manual gives it; the maker is not checked, the revision has a form.
+      {"HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00", VI_SUCCESS},
+      {"Agilent Technologies,E1412A,0,A.02.05-A.01.07", VI_SUCCESS},
+      {"HEWLETT-PACKARD,E1412A,0,A.1.00-A.01.00", VXM_WARN_UNKNOWN_REVISION},
+      {"HEWLETT-PACKARD,E1412A,0,B.01.00-B.01.00", VXM_WARN_UNKNOWN_REVISION},
+      {"HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00x", VXM_WARN_UNKNOWN_REVISION},
+      {"HEWLETT-PACKARD,E1412A,0,1.1", VXM_WARN_UNKNOWN_REVISION},
+      {"HEWLETT-PACKARD,E1312A,0,A.01.00-A.01.00", VI_ERROR_FAIL_ID_QUERY},
+      {"HEWLETT-PACKARD,e1412a,0,A.01.00-A.01.00", VI_ERROR_FAIL_ID_QUERY},
+      {"VXM,HP E1412A,10001,1.0", VI_ERROR_FAIL_ID_QUERY},
       {"", VI_ERROR_INV_RESPONSE},
       {"VXM,VK-9,10001", VI_ERROR_INV_RESPONSE},
       {"VXM,VK-9,10001,1.0,2", VI_ERROR_INV_RESPONSE},
@@ -100,18 +109,55 @@ TEST_F(Replies, ConfigurationIsCheckedWhole) {
   }
 }
 
-TEST(ConfigurationReplies, NameTheFunctionsOfTheModel) {
+// The SCPI spellings of a function name, and what each model may name: a function the
+// driver does not select is reported as another function, with no range, and succeeds.
+TEST(ConfigurationReplies, NameTheFunctionsOfTheModelInAnySpelling) {
+  const char *const HP = "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00";
+  const char *const BK = "VXM,BK-9,1,1.1";
   struct Case {
     const char *identity, *reply;
     ViStatus status;
     ViInt16 function;
+    double range;
   };
   const Case cases[] = {
-      {"VXM,HP E1412A,1,1.0", "\"FREQ +1.000000E+01,+3.000000E-06\"", VI_SUCCESS, VXM_FUNC_OTHER},
-      {"VXM,HP E1412A,1,1.0", "\"PER\"", VI_SUCCESS, VXM_FUNC_OTHER},
-      {"VXM,HP E1412A,1,1.0", "\"TEMP +1.000000E+01,+3.000000E-06\"", VI_ERROR_INV_RESPONSE, 0},
-      {"VXM,BK-9,1,1.1", "\"CURR:AC +1.000000E+00,+3.000000E-07\"", VI_ERROR_INV_RESPONSE, 0},
-      {"VXM,BK-9,1,1.1", "\"CURR +1.000000E+00,+3.000000E-07\"", VI_SUCCESS, VXM_FUNC_IDC},
+      {HP, "\"VOLT +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_VDC, 10},
+      {HP, "\"VOLT:DC +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_VDC, 10},
+      {HP, "VOLTage:DC +1.000000E+02,+1.000000E-04", VI_SUCCESS, VXM_FUNC_VDC, 100},
+      {HP, "\"volt +1.000000E-01,+1.000000E-07\"", VI_SUCCESS, VXM_FUNC_VDC, 0.1},
+      {HP, "\"Voltage +3.000000E+02,+3.000000E-04\"", VI_SUCCESS, VXM_FUNC_VDC, 300},
+      {HP, "\"CURR:DC +1.000000E+00,+1.000000E-06\"", VI_SUCCESS, VXM_FUNC_IDC, 1},
+      {HP, "\"CURRENT +3.000000E+00,+3.000000E-06\"", VI_SUCCESS, VXM_FUNC_IDC, 3},
+      {HP, "\"RESistance +1.000000E+03,+1.000000E-03\"", VI_SUCCESS, VXM_FUNC_RES, 1e3},
+      {HP, "\"FRES +1.000000E+08,+1.000000E+02\"", VI_SUCCESS, VXM_FUNC_FRES, 1e8},
+      {HP, "\"FRESISTANCE +1.000000E+02,+1.000000E-04\"", VI_SUCCESS, VXM_FUNC_FRES, 100},
+      {HP, "\"VOLT:AC +1.000000E+00,+1.000000E-06\"", VI_SUCCESS, VXM_FUNC_VAC, 1},
+      {HP, "\"VOLT:RAT +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"VOLT:DC:RAT +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"VOLTAGE:RATIO +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"CURR:AC +1.000000E+00,+1.000000E-06\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"CURRent:AC +1.000000E+00,+1.000000E-06\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"FREQ +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"FREQuency\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "PER", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      {HP, "\"PERIOD +1.000000E+01,+1.000000E-05\"", VI_SUCCESS, VXM_FUNC_OTHER, 0},
+      // Not SCPI function names, or not this model's functions.
+      {HP, "\"TEMP +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLTA +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOL +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT: +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\":VOLT +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT::DC +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT:DC:AC +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT:RAT:DC +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"DC:VOLT +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT:CURR +1.000000E+01,+1.000000E-05\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"RES:AC +1.000000E+03,+1.000000E-03\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"AC\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {HP, "\"VOLT:DC +1.000000E+03,+1.000000E-03\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {BK, "\"CURR:AC +1.000000E+00,+3.000000E-07\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {BK, "\"VOLT:RAT +1.000000E+00,+3.000000E-07\"", VI_ERROR_INV_RESPONSE, 0, 0},
+      {BK, "\"CURR:DC +1.000000E+00,+3.000000E-07\"", VI_SUCCESS, VXM_FUNC_IDC, 1},
   };
   for (const Case &c : cases) {
     fakevisa::Reset();
@@ -123,6 +169,7 @@ TEST(ConfigurationReplies, NameTheFunctionsOfTheModel) {
     ViReal64 range = 9;
     EXPECT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), c.status) << c.reply;
     EXPECT_EQ(function, c.function) << c.reply;
+    EXPECT_EQ(range, c.range) << c.reply;
     vxm_close(vi);
   }
 }
@@ -130,18 +177,37 @@ TEST(ConfigurationReplies, NameTheFunctionsOfTheModel) {
 TEST_F(Replies, ReadingIsCheckedWhole) {
   const Row rows[] = {
       {"+1.23456700E+00", VI_SUCCESS},
-      {"-0", VI_SUCCESS},
+      {"-1.234567E-03", VI_SUCCESS},
+      {" +1.2E+03 ", VI_SUCCESS},
+      {"-0.00000000E+00", VI_SUCCESS},
+      {"+9.9E+37", VXM_WARN_OVERLOAD},
+      {"-5E+00", VI_SUCCESS},
       {"+9.90000000E+37", VXM_WARN_OVERLOAD},
       {"-9.90000000E+37", VXM_WARN_OVERLOAD},
       {"", VI_ERROR_INV_RESPONSE},
-      {"+1.234", VI_SUCCESS},
+      // Cut: "+1.23456700E+03" read as 1.2345 or 1.2 would be a wrong reading, not a bad one.
+      {"+1.2345", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+0", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E", VI_ERROR_INV_RESPONSE},
+      {"+1.", VI_ERROR_INV_RESPONSE},
+      {"+1", VI_ERROR_INV_RESPONSE},
+      {"-0", VI_ERROR_INV_RESPONSE},
+      // Not the instrument's form.
+      {"1.23456700E+00", VI_ERROR_INV_RESPONSE},
+      {"+12.3456700E+00", VI_ERROR_INV_RESPONSE},
+      {"+.123456700E+01", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700e+00", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E00", VI_ERROR_INV_RESPONSE},
+      {"+1.23456700E+000", VI_ERROR_INV_RESPONSE},
+      {"+1,23456700E+00", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E+00,+1.2", VI_ERROR_INV_RESPONSE},
       {"+1.2 3", VI_ERROR_INV_RESPONSE},
       {"+-1", VI_ERROR_INV_RESPONSE},
       {"ON", VI_ERROR_INV_RESPONSE},
       {"\"VOLT +1.000000E+01,+3.000000E-06\"", VI_ERROR_INV_RESPONSE},
       {"+1.00000000E+38", VI_ERROR_INV_RESPONSE},
+      {"+1.0E+99", VI_ERROR_INV_RESPONSE},
       {"1e400", VI_ERROR_INV_RESPONSE},
       {"nan", VI_ERROR_INV_RESPONSE},
       {"inf", VI_ERROR_INV_RESPONSE},
@@ -157,6 +223,12 @@ TEST_F(Replies, ReadingIsCheckedWhole) {
       EXPECT_EQ(reading, 0.0) << "row " << i;
     }
   }
+  fakevisa::Script("READ?", {Line("-1.234567E-03")});
+  ViInt32 overloaded = 5;
+  ViReal64 reading = 0;
+  ASSERT_EQ(vxm_read_Q(vi, &overloaded, &reading), VI_SUCCESS);
+  EXPECT_EQ(reading, -1.234567e-3);
+  EXPECT_EQ(overloaded, 0);
 }
 
 TEST_F(Replies, SelfTestCodeIsAnIntegerOfSixteenBits) {

@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/visa/rsrc_expr.h"
-#include "platform/visa/rsrc_name.h"
-#include "platform/visa/sim.h"
-#include "platform/visa/sim_lock.h"
-#include "platform/visa/sim_scpi.h"
-#include "platform/visa/sim_station.h"
+#include "platform/visasim/rsrc_expr.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim.h"
+#include "platform/visasim/sim_lock.h"
+#include "platform/visasim/sim_scpi.h"
+#include "platform/visasim/sim_station.h"
+#include "platform/visa/status_names.h"
 #include "platform/visa/visa.h"
 
 namespace {
@@ -442,7 +443,7 @@ VISA_API ViStatus viClear(ViSession vi) {
 
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
   if (desc == nullptr) return VI_ERROR_USER_BUF;
-  if (const char *text = sim_status_text(status)) {
+  if (const char *text = visa_status_meaning(status)) {
     copy_text(desc, text);
     return VI_SUCCESS;
   }

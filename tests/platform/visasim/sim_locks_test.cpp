@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/platform/visa/sim_fixture.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The simulated multimeter through viWrite and viRead: message I/O as VISA does it, the
 // SCPI command set with its ranges, readings and error queue.
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <set>
 #include <vector>
 
-#include "tests/platform/visa/sim_fixture.h"
+#include "tests/platform/visasim/sim_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -174,16 +176,133 @@ const Script kScripts[] = {
      {{"*IDN?", "VXM,VK-9,1,1.0"}, {"*TST?", "+0"}, {"*OPC?", "1"}}},
 };
 
-TEST(Multimeter, AnswersItsCommandSetAsScripted) {
-  for (const Script &s : kScripts) {
-    ViSession rm = start_station(kMeter);
-    ViSession vi = open_instr(rm, "VXI0::24::INSTR");
+// Each script on a multimeter of its own, fresh from power-on.
+template <size_t N>
+void RunScripts(const char *station, const char *descriptor, const Script (&scripts)[N]) {
+  for (const Script &s : scripts) {
+    ViSession rm = start_station(station);
+    ViSession vi = open_instr(rm, descriptor);
     for (const Step &step : s.steps) {
       ASSERT_EQ(send(vi, step.send), VI_SUCCESS);
       EXPECT_EQ(receive(vi), step.answer.value_or(kTimeout)) << s.name << ": " << step.send;
     }
     viClose(rm);
   }
+}
+
+TEST(Multimeter, AnswersItsCommandSetAsScripted) { RunScripts(kMeter, "VXI0::24::INSTR", kScripts); }
+
+// The HP E1412A as its manual describes it, with the station's defaults but for the signals.
+const char *kE1412 = R"(
+resources:
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+    signal: {volt: 1.234567, curr: -5, res: 150000, volt_ratio: 0.25, freq: 1000, per: 0.001, curr_ac: 0.05}
+    noise: 0
+    reading_time: 0
+)";
+
+const Script kManualScripts[] = {
+    {"identity, and the reset state at 10 power-line cycles",
+     {{"*IDN?", "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00"},
+      {"CONF?", "\"VOLT +1.000000E+01,+1.000000E-05\""},
+      {"CAL:ZERO:AUTO?", "1"}, {"INP:IMP:AUTO?", "0"}, {"VOLT:RANG:AUTO?", "1"},
+      {"SYST:ERR?", kNoError}}},
+    {"readings of seven digits; the overload as +-9.90000000E+37",
+     {{"READ?", "+1.234567E+00"},
+      {"VOLT:RANG 1", none}, {"READ?", "+9.90000000E+37"},
+      {"CONF:CURR 1", none}, {"READ?", "-9.90000000E+37"},
+      {"CONF:CURR", none}, {"READ?", "-9.90000000E+37"}, {"CURR:RANG?", "+3.000000E+00"}}},
+    {"20 % over every range but 1 % over 300 V and 3 A",
+     {{"VOLT:RANG 303", none}, {"VOLT:RANG?", "+3.000000E+02"},
+      {"VOLT:RANG 303.1", none}, {"SYST:ERR?", "-222,\"Data out of range\""},
+      {"CURR:RANG 3.03", none}, {"CURR:RANG?", "+3.000000E+00"},
+      {"CURR:RANG 3.04", none}, {"SYST:ERR?", "-222,\"Data out of range\""},
+      {"RES:RANG 1.2E8", none}, {"RES:RANG?", "+1.000000E+08"},
+      {"SYST:ERR?", kNoError}}},
+    {"the functions the driver does not select",
+     {{"CONF:VOLT:DC:RAT", none}, {"CONF?", "\"VOLT:RAT +3.000000E+02,+3.000000E-04\""},
+      {"READ?", "+2.500000E-01"},
+      {"CONF:FREQ", none}, {"FUNC?", "\"FREQ\""}, {"READ?", "+1.000000E+03"},
+      {"CONF:PER", none}, {"READ?", "+1.000000E-03"},
+      {"CONF:CURR:AC 1", none}, {"CONF?", "\"CURR:AC +1.000000E+00,+1.000000E-06\""},
+      {"FUNC \"VOLT:RAT\"", none}, {"FUNC?", "\"VOLT:RAT\""},
+      {"SYST:ERR?", kNoError}}},
+    {"autozero ONCE reads as off; 4-wire ohms and the ratio keep it on",
+     {{"CAL:ZERO:AUTO ONCE", none}, {"CAL:ZERO:AUTO?", "0"},
+      {"ZERO:AUTO 1", none}, {"SENS:ZERO:AUTO ONCE", none}, {"ZERO:AUTO?", "0"},
+      {"INP:IMP:AUTO ONCE", none}, {"SYST:ERR?", "-224,\"Illegal parameter value\""},
+      {"CONF:FRES", none}, {"CAL:ZERO:AUTO?", "1"},
+      {"CAL:ZERO:AUTO OFF", none}, {"CAL:ZERO:AUTO?", "1"},
+      {"CONF:VOLT", none}, {"CAL:ZERO:AUTO OFF", none}, {"CAL:ZERO:AUTO?", "0"},
+      {"FUNC \"VOLT:RAT\"", none}, {"CAL:ZERO:AUTO?", "1"},
+      {"SYST:ERR?", kNoError}}},
+    {"the full error queue ends in -350,\"Too many errors\"",
+     {{"A;B;C;D;E;F;G;H;I;J;K;L;M;N;O;P;Q;R;S;T;U", none},
+      {"SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;"
+       "SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?",
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+       "-113,\"Undefined header\""},
+      {"SYST:ERR?", "-350,\"Too many errors\""}, {"SYST:ERR?", kNoError}}},
+};
+
+TEST(Multimeter, AnswersAsTheManualOfTheHpE1412A) { RunScripts(kE1412, "VXI0::40::INSTR", kManualScripts); }
+
+// The VK-9 has none of the functions the E1412A has beyond its own.
+TEST(Multimeter, RefusesTheFunctionsItsModelHasNot) {
+  ViSession rm = start_station(kMeter);
+  ViSession vi = open_instr(rm, "VXI0::24::INSTR");
+  EXPECT_EQ(query(vi, "CONF:VOLT:RAT;CONF:FREQ;CURR:AC:RANG 1;FUNC \"PER\";FUNC?"), "\"VOLT\"");
+  EXPECT_EQ(query(vi, "SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?;SYST:ERR?"),
+            "-113,\"Undefined header\";-113,\"Undefined header\";-113,\"Undefined header\";"
+            "-224,\"Illegal parameter value\";+0,\"No error\"");
+  viClose(rm);
+}
+
+// Without a reading time of its own a reading takes the model's: two integrations of
+// 10 power-line cycles at 50 Hz with autozero on, one with it off.
+TEST(Multimeter, ReadsAtTheModelsSpeedWithoutAReadingTimeOfItsOwn) {
+  ViSession rm = start_station(R"(
+resources:
+  - {descriptor: VXI0::40::INSTR, slot: 5, mainframe_la: 0, la: 40, model_code: 579, device: dmm}
+)");
+  ViSession vi = open_instr(rm, "VXI0::40::INSTR");
+  for (auto [setup, least] : {std::pair{"CAL:ZERO:AUTO ON", 0.4}, {"CAL:ZERO:AUTO OFF", 0.2}}) {
+    ASSERT_EQ(send(vi, setup), VI_SUCCESS);
+    auto start = std::chrono::steady_clock::now();
+    std::string reading = query(vi, "READ?");
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(reading.front(), '+') << reading;
+    EXPECT_GE(took.count(), least * 0.95) << setup;
+  }
+  viClose(rm);
+}
+
+// Under the operators' locale, where printf and strtod would write and read a decimal comma,
+// the instrument still writes its numbers with a point and reads a point in a parameter;
+// a comma stays a separator.
+TEST(Multimeter, WritesAndReadsDecimalPointsUnderACommaLocale) {
+  ViSession rm = start_station(kE1412);  // read in the C locale: the station file is not this test's
+  ViSession vi = open_instr(rm, "VXI0::40::INSTR");
+  std::string why = comma_locale::Use();
+  if (!why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(query(vi, "CONF?"), "\"VOLT +1.000000E+01,+1.000000E-05\"");
+  EXPECT_EQ(query(vi, "READ?"), "+1.234567E+00");
+  EXPECT_EQ(query(vi, "VOLT:RANG 0.11;VOLT:RANG?"), "+1.000000E+00");
+  EXPECT_EQ(query(vi, "CONF:VOLT 0.1,1.0E-7;CONF?"), "\"VOLT +1.000000E-01,+1.000000E-07\"");
+  EXPECT_EQ(query(vi, "SYST:ERR?"), kNoError);
+  EXPECT_EQ(query(vi, "VOLT:RANG 0,11;SYST:ERR?"), "-108,\"Parameter not allowed\"");
+  viClose(rm);
+  comma_locale::Leave();
 }
 
 // The queue overflows only when an error arrives at a full queue: 20 errors are 20 entries.

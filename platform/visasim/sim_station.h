@@ -6,8 +6,12 @@
 #include <vector>
 #include "platform/visa/visa.h"
 
-// Measurement functions of the simulated multimeter, in the order of its tables.
-enum SimFunction { SIM_VOLT, SIM_VOLT_AC, SIM_CURR, SIM_RES, SIM_FRES, SIM_FUNCTIONS };
+// Measurement functions of the simulated multimeter, in the order of its tables; which of
+// them a multimeter has is its model's (platform/models/models.h).
+enum SimFunction {
+  SIM_VOLT, SIM_VOLT_AC, SIM_CURR, SIM_RES, SIM_FRES, SIM_CURR_AC, SIM_FREQ, SIM_PER, SIM_VOLT_RATIO,
+  SIM_FUNCTIONS
+};
 
 // What a faulty command does: queue an error, stop answering (the read times out at once,
 // or only after the session's timeout, as a real silence does), or answer a query wrongly.
@@ -34,10 +38,11 @@ struct SimAttrFault {
 };
 
 struct SimDmmConfig {
+  uint16_t model_code;  // the model it measures as; its identity may say otherwise
   std::string identity;
   double signal[SIM_FUNCTIONS];
   double noise;         // standard deviation, in the unit of the function
-  double reading_time;  // seconds per READ?
+  double reading_time;  // seconds per READ?; negative: the model's for its settings
   SimFunction reset_function;
   int self_test_code;
   std::vector<SimCommandFault> faults;
@@ -65,8 +70,9 @@ struct SimStation {
 // The *IDN? answer of a simulated multimeter: the model its model code stands for, a serial
 // number from its logical address, and that firmware (nullptr: the model's first known one).
 std::string sim_identity(ViUInt16 model_code, ViUInt16 la, const char *firmware);
-// Defaults of a multimeter entry (identity, signals, noise, reading time, ...).
-SimDmmConfig sim_default_dmm();
+// Defaults of a multimeter entry of that model code (identity, signals, noise, reading
+// time, ...).
+SimDmmConfig sim_default_dmm(ViUInt16 model_code);
 // The station compiled in, used when no station file is named.
 SimStation sim_default_station();
 // Reads a station file into out. On failure returns VI_ERROR_SYSTEM_ERROR (unreadable) or
@@ -75,7 +81,3 @@ ViStatus sim_load_station(const std::string &path, SimStation *out, std::string 
 // The same for the text of a station file; name stands for the file in the message.
 ViStatus sim_parse_station(const std::string &text, const std::string &name, SimStation *out,
                            std::string *message);
-// Status names (VI_ERROR_TMO, ...) and texts, shared by the station file and viStatusDesc.
-const char *sim_status_name(ViStatus status);
-const char *sim_status_text(ViStatus status);
-bool sim_status_by_name(const std::string &name, ViStatus *out);

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include "platform/visa/sim_station.h"
+#include "platform/visasim/sim_station.h"
+
+namespace models {
+struct Model;
+}
 
 constexpr int SIM_ERROR_QUEUE = 20;
 constexpr int SIM_ERROR_TEXT = 128;
@@ -14,6 +18,7 @@ constexpr int SIM_MAX_COMMAND_FAULTS = 16;  // per multimeter
 // The live state of one simulated multimeter.
 struct SimDmm {
   const SimDmmConfig *config;
+  const models::Model *model;  // the row of its model code: what differs per model
   SimFunction function;
   int range[SIM_FUNCTIONS];  // index into the function's range table
   bool autorange[SIM_FUNCTIONS];
@@ -43,5 +48,7 @@ int sim_dmm_status_byte(const SimDmm *dmm);
 // Range tables: count and values of a function.
 int sim_range_count(SimFunction f);
 double sim_range_value(SimFunction f, int index);
-// A function as FUNCtion "..." names it ("VOLT", "VOLT:AC", "CURR:DC", "FRES", ...).
+// Whether the multimeters of that model code have the function.
+bool sim_model_has_function(ViUInt16 model_code, SimFunction f);
+// A function as FUNCtion "..." names it ("VOLT", "VOLT:AC", "CURR:DC", "FRES", "VOLT:RAT", ...).
 bool sim_function_by_name(std::string_view name, SimFunction *out);

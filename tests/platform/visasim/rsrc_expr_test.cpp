@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/visa/rsrc_expr.h"
+#include "platform/visasim/rsrc_expr.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
-// VISA statuses by name and with the standard's meaning, for station files, the loader's
-// trace and viStatusDesc: the rows of statuses.h.
-#include <string>
-#include "platform/visa/sim_station.h"
+// VISA statuses by name and with the standard's meaning: the rows of statuses.h.
+#include "platform/visa/status_names.h"
 #include "platform/visa/statuses.h"
 
 namespace {
@@ -25,17 +23,17 @@ const StatusInfo *find(ViStatus s) {
 
 }  // namespace
 
-const char *sim_status_name(ViStatus s) {
+const char *visa_status_name(ViStatus s) {
   const StatusInfo *i = find(s);
   return i ? i->name : nullptr;
 }
 
-const char *sim_status_text(ViStatus s) {
+const char *visa_status_meaning(ViStatus s) {
   const StatusInfo *i = find(s);
   return i ? i->text : nullptr;
 }
 
-bool sim_status_by_name(const std::string &name, ViStatus *out) {
+bool visa_status_by_name(const std::string &name, ViStatus *out) {
   for (const StatusInfo &i : kStatuses)
     if (name == i.name) {
       *out = i.value;

@@ -1,6 +1,6 @@
 // Locks of the simulated resources: per resource the exclusive holder and its depth, the
 // shared key and the depth of each session that shares it.
-#include "platform/visa/sim_lock.h"
+#include "platform/visasim/sim_lock.h"
 
 #include <cctype>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/visa/sim_station.h"
-#include "tests/platform/visa/sim_fixture.h"
+#include "platform/visasim/sim_station.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 
@@ -42,6 +42,7 @@ const Bad kBad[] = {
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, noise: -1}\n", 3, "noise"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reading_time: soon}\n", 3, "reading_time"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reset_function: DIODE}\n", 3, "reset_function"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 324,\n     device: dmm, reset_function: VOLT:RAT}\n", 3, "reset_function"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: slow}\n", 9, "kind"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'FETCH?', kind: error}\n", 9, "command"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, times: twice}\n", 9, "times"},

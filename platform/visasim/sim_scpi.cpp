@@ -1,13 +1,13 @@
 // The simulated multimeter: SCPI headers in short and long forms, matched against one
 // command table; parameters, the error queue, ranges and readings.
-#include "platform/visa/sim_scpi.h"
+#include "platform/visasim/sim_scpi.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdarg>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -21,20 +21,38 @@ using models::OHM_RANGES;
 using models::VOLT_RANGES;
 
 struct FunctionInfo {
-  const char *name;  // as CONFigure? and FUNCtion? report it
+  const char *name;     // as CONFigure? and FUNCtion? report it, and the model rows list it
   const char *pattern;  // as FUNCtion "..." accepts it
   const double *ranges;
   int count;
+  bool ranged;           // its readings are held against the range (not a frequency, a ratio)
+  bool top_over_range;   // its largest range allows the model's topOverRange
+  bool forces_autozero;  // autozero is always on in it
 };
 const FunctionInfo kFunctions[SIM_FUNCTIONS] = {
-    {"VOLT", "VOLTage[:DC]", VOLT_RANGES, std::size(VOLT_RANGES)},
-    {"VOLT:AC", "VOLTage:AC", VOLT_RANGES, std::size(VOLT_RANGES)},
-    {"CURR", "CURRent[:DC]", CURR_RANGES, std::size(CURR_RANGES)},
-    {"RES", "RESistance", OHM_RANGES, std::size(OHM_RANGES)},
-    {"FRES", "FRESistance", OHM_RANGES, std::size(OHM_RANGES)},
+    {"VOLT", "VOLTage[:DC]", VOLT_RANGES, std::size(VOLT_RANGES), true, true, false},
+    {"VOLT:AC", "VOLTage:AC", VOLT_RANGES, std::size(VOLT_RANGES), true, true, false},
+    {"CURR", "CURRent[:DC]", CURR_RANGES, std::size(CURR_RANGES), true, true, false},
+    {"RES", "RESistance", OHM_RANGES, std::size(OHM_RANGES), true, false, false},
+    {"FRES", "FRESistance", OHM_RANGES, std::size(OHM_RANGES), true, false, true},
+    {"CURR:AC", "CURRent:AC", CURR_RANGES, std::size(CURR_RANGES), true, true, false},
+    {"FREQ", "FREQuency", VOLT_RANGES, std::size(VOLT_RANGES), false, false, false},
+    {"PER", "PERiod", VOLT_RANGES, std::size(VOLT_RANGES), false, false, false},
+    {"VOLT:RAT", "VOLTage[:DC]:RATio", VOLT_RANGES, std::size(VOLT_RANGES), false, false, true},
 };
-constexpr double kOverRange = 1.2 * (1 + 1e-12);  // readings up to 120 % of the range, rounding aside
-constexpr double kResolution = 3e-7;  // of the range, 6.5 digits
+
+// The largest reading a range of the multimeter holds, rounding aside.
+double range_limit(const SimDmm *d, SimFunction f, int index) {
+  const FunctionInfo &fi = kFunctions[f];
+  bool top = fi.top_over_range && index == fi.count - 1;
+  return fi.ranges[index] * (top ? d->model->topOverRange : models::OVER_RANGE) * (1 + 1e-12);
+}
+
+// Whether the model has the function.
+bool has_function(const models::Model &model, SimFunction f) {
+  return models::MayReport(model, kFunctions[f].name, std::strlen(kFunctions[f].name));
+}
+bool has_function(const SimDmm *d, SimFunction f) { return has_function(*d->model, f); }
 
 // ---- Headers: a pattern such as "[SENSe:]VOLTage[:DC]:RANGe" becomes nodes.
 constexpr int kMaxNodes = 8;
@@ -114,6 +132,23 @@ bool split_header(std::string_view h, std::string_view *nodes, int *count, bool 
   }
 }
 
+// The position of the first separator outside '...' or "..." quotes, or npos: both the
+// commands of a line (';') and the parameters of a command (',') are split with it.
+size_t find_unquoted(std::string_view text, char separator) {
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == separator) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // ---- Errors of the instrument's queue.
 struct ErrorText {
   int code;
@@ -122,14 +157,13 @@ struct ErrorText {
 const ErrorText kErrors[] = {
     {-102, "Syntax error"},      {-108, "Parameter not allowed"}, {-109, "Missing parameter"},
     {-113, "Undefined header"},  {-222, "Data out of range"},     {-224, "Illegal parameter value"},
-    {-350, "Queue overflow"},
 };
 
 // An error that finds the queue full replaces its newest entry with the overflow.
 void push_text(SimDmm *d, const char *text) {
   if (d->error_count == SIM_ERROR_QUEUE) {
     int newest = (d->error_head + SIM_ERROR_QUEUE - 1) % SIM_ERROR_QUEUE;
-    std::snprintf(d->errors[newest], SIM_ERROR_TEXT, "-350,\"Queue overflow\"");
+    std::snprintf(d->errors[newest], SIM_ERROR_TEXT, "-350,\"%s\"", d->model->overflowText);
     return;
   }
   int slot = (d->error_head + d->error_count) % SIM_ERROR_QUEUE;
@@ -144,7 +178,8 @@ void push_error(SimDmm *d, int code) {
   push_text(d, text);
 }
 
-// ---- Responses.
+// ---- Responses: texts and integers with printf, which no locale changes for them; real
+// numbers with to_chars, which writes a decimal point whatever the process locale.
 void out(SimDmm *d, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void out(SimDmm *d, const char *fmt, ...) {
   size_t room = SIM_OUTPUT - d->output_len;
@@ -154,6 +189,19 @@ void out(SimDmm *d, const char *fmt, ...) {
   int n = std::vsnprintf(d->output + d->output_len, room - 1, fmt, ap);
   va_end(ap);
   if (n > 0) d->output_len += std::min((size_t)n, room - 2);
+}
+
+// A number as SCPI writes it: sign, one digit, the point, digits - 1 more, E, signed exponent
+// ("+1.234567E+00").
+void out_number(SimDmm *d, double value, int digits) {
+  char text[48];
+  char *p = text;
+  if (!std::signbit(value)) *p++ = '+';
+  std::to_chars_result r = std::to_chars(p, text + sizeof text - 1, value, std::chars_format::scientific, digits - 1);
+  *r.ptr = '\0';
+  for (char *c = p; c < r.ptr; ++c)
+    if (*c == 'e') *c = 'E';
+  out(d, "%s", text);
 }
 
 // ---- Parameters.
@@ -169,14 +217,17 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// A decimal number, read with from_chars, which takes a decimal point whatever the locale.
 bool parse_number(std::string_view s, double *v) {
-  char buf[64];
-  if (s.empty() || s.size() >= sizeof buf) return false;
-  std::memcpy(buf, s.data(), s.size());
-  buf[s.size()] = '\0';
-  char *end;
-  *v = std::strtod(buf, &end);
-  return *end == '\0' && std::isfinite(*v);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return false;
+  }
+  double parsed = 0;
+  std::from_chars_result r = std::from_chars(s.data(), s.data() + s.size(), parsed);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(parsed)) return false;
+  *v = parsed;
+  return true;
 }
 
 // ON|OFF|1|0; -1 when it is none of them.
@@ -186,20 +237,24 @@ int parse_bool(std::string_view s) {
   return -1;
 }
 
+// Whether the parameter is that keyword, in its short or its long form.
+
 bool is_keyword(std::string_view s, const char *shortf, const char *longf) {
   return iequal(s, shortf) || iequal(s, longf);
 }
 
-// Smallest range that holds |signal| within the over-range; the largest otherwise.
-int auto_range(SimFunction f, double signal) {
+// Smallest range that holds |signal| within its over-range; the largest otherwise, and
+// always for a function whose readings no range holds.
+int auto_range(const SimDmm *d, SimFunction f, double signal) {
   const FunctionInfo &fi = kFunctions[f];
+  if (!fi.ranged) return fi.count - 1;
   for (int i = 0; i < fi.count; ++i)
-    if (std::fabs(signal) <= kOverRange * fi.ranges[i]) return i;
+    if (std::fabs(signal) <= range_limit(d, f, i)) return i;
   return fi.count - 1;
 }
 
 int effective_range(const SimDmm *d, SimFunction f) {
-  return d->autorange[f] ? auto_range(f, d->config->signal[f]) : d->range[f];
+  return d->autorange[f] ? auto_range(d, f, d->config->signal[f]) : d->range[f];
 }
 
 // A range parameter: MIN, MAX or a value; -1 with the error pushed when it is neither.
@@ -213,7 +268,7 @@ int parse_range(SimDmm *d, SimFunction f, std::string_view s) {
     return -1;
   }
   v = std::fabs(v);
-  if (v > kOverRange * fi.ranges[fi.count - 1]) {
+  if (v > range_limit(d, f, fi.count - 1)) {
     push_error(d, -222);
     return -1;
   }
@@ -234,14 +289,27 @@ double gauss(SimDmm *d) {
   return std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
 }
 
+// Selects a function; the 4-wire and ratio functions turn autozero on.
+void select_function(SimDmm *d, SimFunction f) {
+  d->function = f;
+  if (kFunctions[f].forces_autozero) d->autozero = true;
+}
+
 void reset(SimDmm *d) {
-  d->function = d->config->reset_function;
   for (int f = 0; f < SIM_FUNCTIONS; ++f) {
     d->autorange[f] = true;
-    d->range[f] = auto_range((SimFunction)f, d->config->signal[f]);
+    d->range[f] = auto_range(d, (SimFunction)f, d->config->signal[f]);
   }
   d->autozero = true;
   d->autoimp = false;
+  select_function(d, d->config->reset_function);
+}
+
+// Seconds a reading takes: the station's time, or the model's integrations, two with
+// autozero on (the zero reading after each), one with it off.
+double reading_time(const SimDmm *d) {
+  if (d->config->reading_time >= 0) return d->config->reading_time;
+  return d->model->integrationS * (d->autozero ? 2 : 1);
 }
 
 // ---- Command handlers: (instrument, function of the row, parameters).
@@ -268,7 +336,6 @@ void h_error(SimDmm *d, int, const Params &) {
 
 void h_conf(SimDmm *d, int f, const Params &p) {
   SimFunction fn = (SimFunction)f;
-  if (p.count > 2) return push_error(d, -108);
   bool autorange = true;
   int range = 0;
   if (p.count >= 1 && !is_keyword(p.v[0], "AUTO", "AUTO") && !is_keyword(p.v[0], "DEF", "DEFAULT")) {
@@ -280,32 +347,34 @@ void h_conf(SimDmm *d, int f, const Params &p) {
   if (p.count == 2 && !is_keyword(p.v[1], "MIN", "MINIMUM") && !is_keyword(p.v[1], "MAX", "MAXIMUM") &&
       !is_keyword(p.v[1], "DEF", "DEFAULT") && !parse_number(p.v[1], &resolution))
     return push_error(d, -224);
-  d->function = fn;
+  select_function(d, fn);
   d->autorange[fn] = autorange;
-  d->range[fn] = autorange ? auto_range(fn, d->config->signal[fn]) : range;
+  d->range[fn] = autorange ? auto_range(d, fn, d->config->signal[fn]) : range;
 }
 
+// "VOLT +1.000000E+01,+1.000000E-05": the function, its range and the resolution of the
+// model's integration time on it.
 void h_conf_q(SimDmm *d, int, const Params &) {
   double r = kFunctions[d->function].ranges[effective_range(d, d->function)];
-  out(d, "\"%s %+.6E,%+.6E\"", kFunctions[d->function].name, r, r * kResolution);
+  out(d, "\"%s ", kFunctions[d->function].name);
+  out_number(d, r, 7);
+  out(d, ",");
+  out_number(d, r * d->model->resolution, 7);
+  out(d, "\"");
 }
 
 void h_func(SimDmm *d, int, const Params &p) {
-  if (p.count == 0) return push_error(d, -109);
-  if (p.count > 1) return push_error(d, -108);
   std::string_view s = p.v[0];
   if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
     s = s.substr(1, s.size() - 2);
   SimFunction f;
-  if (!sim_function_by_name(s, &f)) return push_error(d, -224);
-  d->function = f;
+  if (!sim_function_by_name(s, &f) || !has_function(d, f)) return push_error(d, -224);
+  select_function(d, f);
 }
 
 void h_func_q(SimDmm *d, int, const Params &) { out(d, "\"%s\"", kFunctions[d->function].name); }
 
 void h_range(SimDmm *d, int f, const Params &p) {
-  if (p.count == 0) return push_error(d, -109);
-  if (p.count > 1) return push_error(d, -108);
   int range = parse_range(d, (SimFunction)f, p.v[0]);
   if (range < 0) return;
   d->range[f] = range;
@@ -313,7 +382,7 @@ void h_range(SimDmm *d, int f, const Params &p) {
 }
 
 void h_range_q(SimDmm *d, int f, const Params &) {
-  out(d, "%+.6E", kFunctions[f].ranges[effective_range(d, (SimFunction)f)]);
+  out_number(d, kFunctions[f].ranges[effective_range(d, (SimFunction)f)], 7);
 }
 
 // Shared by the three ON|OFF settings; the row's argument says which.
@@ -324,26 +393,33 @@ bool *setting(SimDmm *d, int which) {
   return &d->autorange[which];
 }
 
+// Autozero also takes ONCE: one zero reading now, then off (its query reads 0). In a
+// function that forces autozero, turning it off is accepted and changes nothing.
 void h_bool(SimDmm *d, int which, const Params &p) {
-  if (p.count == 0) return push_error(d, -109);
-  if (p.count > 1) return push_error(d, -108);
   int v = parse_bool(p.v[0]);
+  if (which == SET_AUTOZERO && is_keyword(p.v[0], "ONCE", "ONCE")) v = 0;
   if (v < 0) return push_error(d, -224);
   if (which < SIM_FUNCTIONS && v == 0 && d->autorange[which])
     d->range[which] = effective_range(d, (SimFunction)which);  // keeps the range it had
+  if (which == SET_AUTOZERO && kFunctions[d->function].forces_autozero) v = 1;
   *setting(d, which) = v != 0;
 }
 
 void h_bool_q(SimDmm *d, int which, const Params &) { out(d, "%d", *setting(d, which) ? 1 : 0); }
 
+// The overload is written as the manual's unit writes it, "+9.90000000E+37", whatever the
+// digits of the readings.
+constexpr int kOverloadDigits = 9;
+
 void h_read(SimDmm *d, int, const Params &) {
   SimFunction f = d->function;
-  double range = kFunctions[f].ranges[effective_range(d, f)];
   double v = d->config->signal[f];
   if (d->config->noise > 0) v += d->config->noise * gauss(d);
-  if (std::fabs(v) > kOverRange * range) v = 9.9e37;
-  out(d, "%+.8E", v);
-  d->output_delay += d->config->reading_time;
+  if (kFunctions[f].ranged && std::fabs(v) > range_limit(d, f, effective_range(d, f)))
+    out_number(d, std::copysign(d->model->overload, v), kOverloadDigits);
+  else
+    out_number(d, v, d->model->readingDigits);
+  d->output_delay += reading_time(d);
 }
 
 // ---- Answers spoilt by a reply fault: the answer that starts at start in the output.
@@ -372,43 +448,51 @@ void spoil(SimDmm *d, size_t start, SimReplyFault how) {
 }
 
 // ---- The command table. Columns: header pattern; handler of the command form (nullptr:
-// query only); handler of the query form (nullptr: no query); argument for both; whether
-// the command form takes parameters (queries take none).
+// query only); handler of the query form (nullptr: no query); argument for both; the least
+// and the most parameters the command form takes (queries take none), checked before the
+// handler runs; whether the argument is a function, which the model must have.
 struct Command {
   const char *pattern;
   Handler set, query;
   int arg;
-  bool params = true;
+  int min_params = 0, max_params = 0;
+  bool of_function = false;
 };
 const Command kCommands[] = {
     {"*IDN", nullptr, h_idn, 0},
-    {"*RST", h_rst, nullptr, 0, false},
-    {"*CLS", h_cls, nullptr, 0, false},
+    {"*RST", h_rst, nullptr, 0},
+    {"*CLS", h_cls, nullptr, 0},
     {"*TST", nullptr, h_tst, 0},
-    {"*OPC", h_nop, h_opc, 0, false},
+    {"*OPC", h_nop, h_opc, 0},
     {"*STB", nullptr, h_stb, 0},
     {"SYSTem:ERRor[:NEXT]", nullptr, h_error, 0},
     {"SYSTem:VERSion", nullptr, h_version, 0},
-    {"CONFigure:VOLTage[:DC]", h_conf, nullptr, SIM_VOLT},
-    {"CONFigure:VOLTage:AC", h_conf, nullptr, SIM_VOLT_AC},
-    {"CONFigure:CURRent[:DC]", h_conf, nullptr, SIM_CURR},
-    {"CONFigure:RESistance", h_conf, nullptr, SIM_RES},
-    {"CONFigure:FRESistance", h_conf, nullptr, SIM_FRES},
+    {"CONFigure:VOLTage[:DC]", h_conf, nullptr, SIM_VOLT, 0, 2, true},
+    {"CONFigure:VOLTage:AC", h_conf, nullptr, SIM_VOLT_AC, 0, 2, true},
+    {"CONFigure:CURRent[:DC]", h_conf, nullptr, SIM_CURR, 0, 2, true},
+    {"CONFigure:RESistance", h_conf, nullptr, SIM_RES, 0, 2, true},
+    {"CONFigure:FRESistance", h_conf, nullptr, SIM_FRES, 0, 2, true},
+    {"CONFigure:CURRent:AC", h_conf, nullptr, SIM_CURR_AC, 0, 2, true},
+    {"CONFigure:FREQuency", h_conf, nullptr, SIM_FREQ, 0, 2, true},
+    {"CONFigure:PERiod", h_conf, nullptr, SIM_PER, 0, 2, true},
+    {"CONFigure:VOLTage[:DC]:RATio", h_conf, nullptr, SIM_VOLT_RATIO, 0, 2, true},
     {"CONFigure", nullptr, h_conf_q, 0},
-    {"[SENSe:]FUNCtion[:ON]", h_func, h_func_q, 0},
-    {"[SENSe:]VOLTage[:DC]:RANGe", h_range, h_range_q, SIM_VOLT},
-    {"[SENSe:]VOLTage:AC:RANGe", h_range, h_range_q, SIM_VOLT_AC},
-    {"[SENSe:]CURRent[:DC]:RANGe", h_range, h_range_q, SIM_CURR},
-    {"[SENSe:]RESistance:RANGe", h_range, h_range_q, SIM_RES},
-    {"[SENSe:]FRESistance:RANGe", h_range, h_range_q, SIM_FRES},
-    {"[SENSe:]VOLTage[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT},
-    {"[SENSe:]VOLTage:AC:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT_AC},
-    {"[SENSe:]CURRent[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_CURR},
-    {"[SENSe:]RESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_RES},
-    {"[SENSe:]FRESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_FRES},
-    {"CALibration:ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO},
-    {"[SENSe:]ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO},
-    {"INPut:IMPedance:AUTO", h_bool, h_bool_q, SET_AUTOIMP},
+    {"[SENSe:]FUNCtion[:ON]", h_func, h_func_q, 0, 1, 1},
+    {"[SENSe:]VOLTage[:DC]:RANGe", h_range, h_range_q, SIM_VOLT, 1, 1, true},
+    {"[SENSe:]VOLTage:AC:RANGe", h_range, h_range_q, SIM_VOLT_AC, 1, 1, true},
+    {"[SENSe:]CURRent[:DC]:RANGe", h_range, h_range_q, SIM_CURR, 1, 1, true},
+    {"[SENSe:]CURRent:AC:RANGe", h_range, h_range_q, SIM_CURR_AC, 1, 1, true},
+    {"[SENSe:]RESistance:RANGe", h_range, h_range_q, SIM_RES, 1, 1, true},
+    {"[SENSe:]FRESistance:RANGe", h_range, h_range_q, SIM_FRES, 1, 1, true},
+    {"[SENSe:]VOLTage[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT, 1, 1, true},
+    {"[SENSe:]VOLTage:AC:RANGe:AUTO", h_bool, h_bool_q, SIM_VOLT_AC, 1, 1, true},
+    {"[SENSe:]CURRent[:DC]:RANGe:AUTO", h_bool, h_bool_q, SIM_CURR, 1, 1, true},
+    {"[SENSe:]CURRent:AC:RANGe:AUTO", h_bool, h_bool_q, SIM_CURR_AC, 1, 1, true},
+    {"[SENSe:]RESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_RES, 1, 1, true},
+    {"[SENSe:]FRESistance:RANGe:AUTO", h_bool, h_bool_q, SIM_FRES, 1, 1, true},
+    {"CALibration:ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO, 1, 1},
+    {"[SENSe:]ZERO:AUTO", h_bool, h_bool_q, SET_AUTOZERO, 1, 1},
+    {"INPut:IMPedance:AUTO", h_bool, h_bool_q, SET_AUTOIMP, 1, 1},
     {"READ", nullptr, h_read, 0},
 };
 constexpr int kCommandCount = sizeof kCommands / sizeof kCommands[0];
@@ -478,29 +562,19 @@ void run_command(SimDmm *d, std::string_view cmd, bool *swallowed, bool *answere
     if (query) *swallowed = true;
     return;
   }
+  const Command &c = kCommands[row];
+  if (c.of_function && !has_function(d, (SimFunction)c.arg)) return push_error(d, -113);
   Params p{};
   while (!rest.empty()) {
     if (p.count == kMaxParams) return push_error(d, -108);
-    size_t i = 0;
-    char quote = 0;
-    for (; i < rest.size(); ++i) {
-      char c = rest[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == ',') {
-        break;
-      }
-    }
-    std::string_view v = trim(rest.substr(0, i));
+    size_t comma = find_unquoted(rest, ',');
+    std::string_view v = trim(rest.substr(0, comma));
     if (v.empty()) return push_error(d, -109);
     p.v[p.count++] = v;
-    if (i == rest.size()) break;
-    rest = trim(rest.substr(i + 1));
+    if (comma == std::string_view::npos) break;
+    rest = trim(rest.substr(comma + 1));
     if (rest.empty()) return push_error(d, -109);
   }
-  const Command &c = kCommands[row];
   if (query) {
     if (p.count > 0) return push_error(d, -108);
     if (d->output_len > 0 && d->output[d->output_len - 1] != '\n') out(d, ";");
@@ -509,7 +583,8 @@ void run_command(SimDmm *d, std::string_view cmd, bool *swallowed, bool *answere
     if (f != nullptr) spoil(d, start, f->reply);
     *answered = true;
   } else {
-    if (p.count > 0 && !c.params) return push_error(d, -108);
+    if (p.count < c.min_params) return push_error(d, -109);
+    if (p.count > c.max_params) return push_error(d, -108);
     c.set(d, c.arg, p);
   }
 }
@@ -527,6 +602,7 @@ bool sim_scpi_resolve(std::string_view header, int *row, bool *query) {
 void sim_dmm_power_on(SimDmm *d, const SimDmmConfig *config, uint64_t seed) {
   std::memset((void *)d, 0, sizeof *d);
   d->config = config;
+  d->model = &models::ForCode(config->model_code & 0xFFF);
   d->rng = seed * 0x9E3779B97F4A7C15ULL + 1;
   reset(d);
 }
@@ -550,22 +626,11 @@ void sim_dmm_execute(SimDmm *d, std::string_view message) {
     size_t line_start = d->output_len;
     double delay_start = d->output_delay;
     bool swallowed = false, answered = false;
-    char quote = 0;
-    size_t cmd_start = 0;
-    for (size_t i = 0;; ++i) {
-      if (i == line.size()) {
-        run_command(d, line.substr(cmd_start), &swallowed, &answered);
-        break;
-      }
-      char c = line[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == ';') {
-        run_command(d, line.substr(cmd_start, i - cmd_start), &swallowed, &answered);
-        cmd_start = i + 1;
-      }
+    for (;;) {
+      size_t semicolon = find_unquoted(line, ';');
+      run_command(d, line.substr(0, semicolon), &swallowed, &answered);
+      if (semicolon == std::string_view::npos) break;
+      line.remove_prefix(semicolon + 1);
     }
     if (swallowed) {
       // The instrument hung on this line: none of its answers arrive.
@@ -585,6 +650,10 @@ int sim_dmm_status_byte(const SimDmm *d) {
 
 int sim_range_count(SimFunction f) { return kFunctions[f].count; }
 double sim_range_value(SimFunction f, int index) { return kFunctions[f].ranges[index]; }
+
+bool sim_model_has_function(ViUInt16 model_code, SimFunction f) {
+  return has_function(models::ForCode(model_code & 0xFFF), f);
+}
 
 bool sim_function_by_name(std::string_view name, SimFunction *out) {
   const Compiled &c = compiled();

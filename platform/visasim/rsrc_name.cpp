@@ -1,7 +1,7 @@
 // Descriptors have the form <interface>[board]::<address...>[::<class>]. Each interface and
 // class has its own address fields; the canonical name writes the board, the class and
 // every defaulted field, so that all spellings of one resource compare equal.
-#include "platform/visa/rsrc_name.h"
+#include "platform/visasim/rsrc_name.h"
 
 #include <cctype>
 #include <cstring>

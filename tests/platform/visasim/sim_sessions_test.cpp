@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/platform/visa/sim_fixture.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(DefaultStation, OffersTwoSupportedMultimetersBesideAControllerAndAnotherIns
     } else if (slot >= 1 && slot <= 12 && (model == 324 || model == 579)) {
       ++supported;
       std::string idn = query(vi, "*IDN?");
-      EXPECT_EQ(idn.rfind(model == 324 ? "VXM,VK-9," : "VXM,HP E1412A,", 0), 0u) << idn;
+      EXPECT_EQ(idn.rfind(model == 324 ? "VXM,VK-9," : "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00", 0), 0u) << idn;
     } else if (slot >= 1 && slot <= 12) {
       ++others;
     }

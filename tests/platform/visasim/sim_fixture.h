@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/visa/sim.h"
+#include "platform/visasim/sim.h"
 #include "platform/visa/visa.h"
 #include "tests/support/scratch_file.h"
 

@@ -1,6 +1,6 @@
 // Resource expressions become a small instruction list that runs as a set of parallel
 // threads over the descriptor, so no expression can take more than linear time per state.
-#include "platform/visa/rsrc_expr.h"
+#include "platform/visasim/rsrc_expr.h"
 
 #include <cctype>
 #include <cstring>

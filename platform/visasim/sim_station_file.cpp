@@ -15,9 +15,10 @@
 #include <set>
 
 #include "platform/models/models.h"
-#include "platform/visa/rsrc_name.h"
-#include "platform/visa/sim_scpi.h"
-#include "platform/visa/sim_station.h"
+#include "platform/visa/status_names.h"
+#include "platform/visasim/rsrc_name.h"
+#include "platform/visasim/sim_scpi.h"
+#include "platform/visasim/sim_station.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ double real(const YAML::Node &n, const std::string &field, double lo, double hi)
 ViStatus status(const YAML::Node &n, const std::string &field) {
   std::string s = scalar(n, field);
   ViStatus v;
-  if (sim_status_by_name(s, &v)) return v;
+  if (visa_status_by_name(s, &v)) return v;
   long long i;
   if (!parse_integer(s, &i) || i < INT32_MIN || i > (long long)UINT32_MAX)
     fail(n, field, "must be a VISA status (a name, hexadecimal or decimal)");
@@ -133,7 +134,8 @@ const Row *by_name(const Row (&rows)[N], const std::string &name) {
   return nullptr;
 }
 
-const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres"};
+const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres",
+                                                "curr_ac", "freq", "per", "volt_ratio"};
 
 bool valid_error_text(const std::string &e) {
   size_t comma = e.find(',');
@@ -224,7 +226,7 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
     if (dev != "dmm") fail(e["device"], "device", "the only simulated device is dmm");
     r.is_dmm = true;
   }
-  r.dmm = sim_default_dmm();
+  r.dmm = sim_default_dmm(r.model_code);
   // The identity defaults to the model the model code stands for.
   if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, nullptr);
   for (const char *key : {"identity", "signal", "noise", "reading_time", "reset_function", "self_test_code"})
@@ -235,7 +237,7 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
       fail(e["identity"], "identity", "must be one line of at most 200 characters without ';'");
   }
   if (YAML::Node s = e["signal"]) {
-    check_keys(s, "signal", {"volt", "volt_ac", "curr", "res", "fres"});
+    check_keys(s, "signal", std::set<std::string>(std::begin(kSignalKeys), std::end(kSignalKeys)));
     for (int f = 0; f < SIM_FUNCTIONS; ++f)
       if (s[kSignalKeys[f]]) r.dmm.signal[f] = real(s[kSignalKeys[f]], kSignalKeys[f], -1e12, 1e12);
   }
@@ -243,8 +245,8 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
   if (e["reading_time"]) r.dmm.reading_time = real(e["reading_time"], "reading_time", 0, 3600);
   if (e["reset_function"]) {
     std::string name = scalar(e["reset_function"], "reset_function");
-    if (!sim_function_by_name(name, &r.dmm.reset_function))
-      fail(e["reset_function"], "reset_function", "'" + name + "' is not VOLT, VOLT:AC, CURR, RES or FRES");
+    if (!sim_function_by_name(name, &r.dmm.reset_function) || !sim_model_has_function(r.model_code, r.dmm.reset_function))
+      fail(e["reset_function"], "reset_function", "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
   }
   if (e["self_test_code"]) r.dmm.self_test_code = (int)integer(e["self_test_code"], "self_test_code", -32768, 32767);
   if (e["find_next"]) r.find_next_fault = status(e["find_next"], "find_next");
@@ -412,23 +414,6 @@ bool read_station_file(const std::string &path, std::string *text, std::string *
 }
 
 }  // namespace
-
-std::string sim_identity(ViUInt16 model_code, ViUInt16 la, const char *firmware) {
-  const models::Model &m = models::ForCode(model_code & 0xFFF);
-  return std::string(models::MAKER) + "," + m.identity + "," + std::to_string(10000 + la) + "," +
-         (firmware ? firmware : m.firmware[0]);
-}
-
-SimDmmConfig sim_default_dmm() {
-  SimDmmConfig c{};
-  c.identity = sim_identity(models::MODELS[0].code, 0, nullptr);
-  const double signals[SIM_FUNCTIONS] = {1.234567, 0.5, 0.0123456, 1234.567, 1234.5};
-  for (int f = 0; f < SIM_FUNCTIONS; ++f) c.signal[f] = signals[f];
-  c.noise = 2e-6;
-  c.reading_time = 0.020;
-  c.reset_function = SIM_VOLT;
-  return c;
-}
 
 ViStatus sim_load_station(const std::string &path, SimStation *out, std::string *message) {
   std::string text, why;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/visa/sim_station.h"
+#include "platform/visasim/sim_station.h"
 
 namespace {
 std::string scratchFile;

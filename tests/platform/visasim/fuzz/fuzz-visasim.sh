@@ -18,8 +18,8 @@ cmake --build "$build" --target "$target" -j8
 corpus="$build/$target-corpus"
 mkdir -p "$corpus"
 if [ "$target" = fuzz_station_file ]; then
-  cp -n platform/visa/station-example.yaml tests/platform/visa/fuzz/seeds/station/* "$corpus"/
+  cp -n platform/visasim/station-example.yaml tests/platform/visasim/fuzz/seeds/station/* "$corpus"/
 else
-  cp -n tests/platform/visa/fuzz/seeds/messages/* "$corpus"/
+  cp -n tests/platform/visasim/fuzz/seeds/messages/* "$corpus"/
 fi
 exec "$build/$target" -max_total_time="$seconds" -max_len=4096 -artifact_prefix="$build/$target-" "$@" "$corpus"

@@ -2,8 +2,8 @@
 // that err or hang, and readings slower than the session's timeout.
 #include <chrono>
 
-#include "platform/visa/sim_station.h"
-#include "tests/platform/visa/sim_fixture.h"
+#include "platform/visasim/sim_station.h"
+#include "tests/platform/visasim/sim_fixture.h"
 
 namespace {
 
