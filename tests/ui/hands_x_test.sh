@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The operator's hands on a real X server without a window manager (a kiosk station):
 # the keyboard still reaches the panels after a dialog panel or a popup goes away, Return
-# chooses in the selection panel, and a reading that stalls shows the busy cursor on the
-# panel until the program comes back.
+# chooses in the selection panel, a reading that stalls shows the busy cursor on the panel
+# until the program comes back, and what was pending when the program set the busy cursor
+# for the self-test is on the screen while the self-test stalls.
 # Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb or xdotool missing)
 set -uo pipefail
 dmm=$1 probe=$2
@@ -98,6 +99,34 @@ else
   status=$?
   [ "$status" = 0 ] || fail "the program ended with status $status"
 fi
+# The self-test sets the busy cursor before its call, which here waits the self-test's 30 s:
+# the focus mark that the click on "Cамоконтроль" gave it is drawn all the same.
+cat >"$work/station.yaml" <<'YAML'
+resources:
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+    faults:
+      - {command: "*TST?", kind: stall, from: 1, times: forever}
+YAML
+DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >>"$work/dmm.log" 2>&1 &
+dmm_pid=$!
+pids+=($dmm_pid)
+focus_on '^Мультиметр HP E1412A\|536$' "the main panel of the one multimeter"
+window=$(xdotool getwindowfocus)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# SELFTEST stands at 441, 217 (84 x 21) of the panel's inside, which is the window's bottom 479 rows.
+x=$((X + 441)) y=$((Y + HEIGHT - 479 + 217))
+mark="$((x - 5)) $((y - 5)) 94 31"
+before=$("$probe" pixels $mark)
+xdotool mousemove $((x + 42)) $((y + 10)) click 1
+sleep 1
+[ "$("$probe" pixels $mark)" != "$before" ] || fail "during the stalled self-test its button shows no focus mark"
+kill "$dmm_pid"
+
 if [ "$failures" != 0 ]; then
   echo "--- the program's output:"; cat "$work/dmm.log"
   exit 1
