@@ -21,11 +21,8 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb
 
 # Waits up to 5 s for the focus to be on a window whose "title|width" matches; with a third
 # argument, on one that is not the main panel (a popup has the main panel's title).

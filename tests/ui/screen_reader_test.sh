@@ -19,11 +19,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb
 "$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
 pids+=($!)
 unset DMM_STATION
