@@ -65,19 +65,21 @@ class Keeper : public QObject {
   }
 
  private:
-  void Remember(QWidget *w) {
-    std::erase_if(order_, [w](const QPointer<QWidget> &p) { return !p || p == w; });
-    order_.emplace_back(w);
+  static void Remember(QWidget *w) {
+    std::vector<QPointer<QWidget>> &order = state.focusOrder;
+    std::erase_if(order, [w](const QPointer<QWidget> &p) { return !p || p == w; });
+    order.emplace_back(w);
   }
 
   // The window that goes had the focus when it was the last to take it.
-  void HandBack(QWidget *gone) {
-    std::erase_if(order_, [](const QPointer<QWidget> &p) { return !p; });
-    const bool hadFocus = QApplication::activeWindow() == gone || (!order_.empty() && order_.back() == gone);
-    std::erase(order_, gone);
+  static void HandBack(QWidget *gone) {
+    std::vector<QPointer<QWidget>> &order = state.focusOrder;
+    std::erase_if(order, [](const QPointer<QWidget> &p) { return !p; });
+    const bool hadFocus = QApplication::activeWindow() == gone || (!order.empty() && order.back() == gone);
+    std::erase(order, gone);
     if (!hadFocus) return;
     QWidget *next = nullptr;
-    for (auto it = order_.rbegin(); it != order_.rend() && !next; ++it)
+    for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
       if ((*it)->isVisible()) next = *it;
     if (!next) {
       Panel *last = FindPanel(state.lastActive);
@@ -101,8 +103,6 @@ class Keeper : public QObject {
     b->click();
     return true;
   }
-
-  std::vector<QPointer<QWidget>> order_;  // windows in the order they took the focus, the last last
 };
 
 }  // namespace

@@ -109,6 +109,9 @@ struct State {
   bool drawingFrame = false;                      // a frame is passing the held-back repaints on
   QPointer<Pacer> pacer;  // holds the repaints back and wakes the frames; made with the first paced window
 
+  // --- The keyboard (keyboard.cpp).
+  std::vector<QPointer<QWidget>> focusOrder;  // windows in the order they took the focus, the last last
+
   // --- The cursor (events.cpp).
   int cursor = CURSOR_RESTORE;  // the cursor last set through SetMouseCursor
 
