@@ -20,6 +20,8 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# In the sanitizer build, what libdbus keeps without a session bus is not the program's leak.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../support" && pwd)/third_party_leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
