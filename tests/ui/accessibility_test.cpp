@@ -153,4 +153,25 @@ TEST_F(Panels, EveryAccessibleActionRunsTheCallbackAsTheOperatorsOwn) {
   EXPECT_EQ(op::ShownText(mp_, mp::RANGE), tk::ToCp1251(QString::fromUtf16(u"10 В")));
 }
 
+// A line of the selection list: its check mark flipped as by a click, reported to the program.
+TEST_F(Panels, TheSelectionListsLinesAreCheckedThroughTheirAccessibleAction) {
+  InsertListItem(si_, si::LIST, -1, "first", int32_t(0));
+  InsertListItem(si_, si::LIST, -1, "second", int32_t(1));
+  DisplayPanel(si_);
+  ProcessDrawEvents();
+  QAccessibleInterface *list = Access(si_, si::LIST);
+  ASSERT_EQ(list->childCount(), 2);
+  QAccessibleInterface *second = list->child(1);
+  EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("second"));
+  EXPECT_EQ(list->indexOfChild(second), 1);
+  EXPECT_FALSE(second->state().checked);
+  cb::Clear();
+  second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(Log(), Strings{"SelList(4,2)"});
+  int checked = 0;
+  IsListItemChecked(si_, si::LIST, 1, &checked);
+  EXPECT_EQ(checked, 1);
+  EXPECT_TRUE(second->state().checked);
+}
+
 }  // namespace

@@ -92,6 +92,15 @@ try:
 
     select = wait_for(lambda: frame("Выбор инструмента"))
     check(select is not None, "the selection panel is not shown")
+    # A line's check mark flips as by a click on it; the second line's is set and taken back.
+    lines = [n for n in nodes(select) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+    check(len(lines) == 2 and checked(lines[0]) and not checked(lines[1]),
+          f"the selection list reads {[(n.name, checked(n)) for n in lines]}")
+    if len(lines) == 2:
+        act(lines[1], "Toggle")
+        check(wait_for(lambda: checked(lines[1]), 3), "the second line's check mark did not flip")
+        act(lines[1], "Toggle")
+        check(wait_for(lambda: not checked(lines[1]), 3), "the second line's check mark did not flip back")
     choose = next(n for n in nodes(select) if n.name == "Выбрать")
     act(choose, "Press")
     main = wait_for(lambda: frame("Мультиметр VK-9"))

@@ -145,6 +145,30 @@ class ButtonAccess : public QAccessibleWidget {
   }
 };
 
+// Children made on demand for a widget whose items are no widgets of their own: each item's
+// interface is registered once and given back with the widget's.
+template <class Item, class Widget>
+class Items {
+ public:
+  ~Items() {
+    for (auto &[index, id] : made_) QAccessible::deleteAccessibleInterface(id);
+  }
+  QAccessibleInterface *at(Widget *w, int index, int count) const {
+    if (index < 0 || index >= count) return nullptr;
+    auto it = made_.find(index);
+    if (it == made_.end()) it = made_.emplace(index, QAccessible::registerAccessibleInterface(new Item(w, index))).first;
+    return QAccessible::accessibleInterface(it->second);
+  }
+  int indexOf(const QAccessibleInterface *child) const {
+    for (const auto &[index, id] : made_)
+      if (QAccessible::accessibleInterface(id) == child) return index;
+    return -1;
+  }
+
+ private:
+  mutable std::map<int, QAccessible::Id> made_;  // by position
+};
+
 // One item of a ring: chosen as the operator chooses it in the drop-down list.
 class RingItemAccess : public QAccessibleInterface, public Acting {
  public:
@@ -190,9 +214,6 @@ class RingItemAccess : public QAccessibleInterface, public Acting {
 class RingAccess : public QAccessibleWidget, public ShownText {
  public:
   explicit RingAccess(Ring *r) : QAccessibleWidget(r, QAccessible::ComboBox) {}
-  ~RingAccess() override {
-    for (auto &[index, id] : items_) QAccessible::deleteAccessibleInterface(id);
-  }
   Ring *ring() const { return static_cast<Ring *>(widget()); }
   QString shown() const override { return ring()->currentText(); }
 
@@ -206,18 +227,8 @@ class RingAccess : public QAccessibleWidget, public ShownText {
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return ring()->count(); }
-  QAccessibleInterface *child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    auto it = items_.find(index);
-    if (it == items_.end())
-      it = items_.emplace(index, QAccessible::registerAccessibleInterface(new RingItemAccess(ring(), index))).first;
-    return QAccessible::accessibleInterface(it->second);
-  }
-  int indexOfChild(const QAccessibleInterface *child) const override {
-    for (const auto &[index, id] : items_)
-      if (QAccessible::accessibleInterface(id) == child) return index;
-    return -1;
-  }
+  QAccessibleInterface *child(int index) const override { return items_.at(ring(), index, childCount()); }
+  int indexOfChild(const QAccessibleInterface *child) const override { return items_.indexOf(child); }
   QStringList actionNames() const override {
     return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
   }
@@ -227,7 +238,70 @@ class RingAccess : public QAccessibleWidget, public ShownText {
   }
 
  private:
-  mutable std::map<int, QAccessible::Id> items_;  // the items' interfaces made so far, by position
+  Items<RingItemAccess, Ring> items_;
+};
+
+// One line of a list: its check mark flipped as by a click on it, made the current line
+// as by a click on its text.
+class ListItemAccess : public QAccessibleInterface, public Acting {
+ public:
+  ListItemAccess(CheckList *list, int row) : list_(list), row_(row) {}
+
+  bool isValid() const override { return list_ && row_ < list_->count(); }
+  QObject *object() const override { return nullptr; }
+  QWindow *window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface *focusChild() const override { return nullptr; }
+  QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(list_); }
+  QAccessibleInterface *child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    return isValid() && t == QAccessible::Name ? list_->item(row_)->text() : QString();
+  }
+  void setText(QAccessible::Text, const QString &) override {}
+  QRect rect() const override {
+    if (!isValid()) return QRect();
+    const QRect r = list_->visualItemRect(list_->item(row_));
+    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) return s;
+    s.checkable = true;
+    s.checked = list_->item(row_)->checkState() == Qt::Checked;
+    s.selectable = true;
+    s.selected = list_->currentRow() == row_;
+    return s;
+  }
+  void *interface_cast(QAccessible::InterfaceType t) override {
+    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+  void doAction(const QString &action) override {
+    if (!isValid() || !list_->isEnabled()) return;
+    QListWidgetItem *item = list_->item(row_);
+    if (action == toggleAction()) item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (action == pressAction()) list_->setCurrentRow(row_);
+  }
+
+ private:
+  QPointer<CheckList> list_;
+  int row_;
+};
+
+// The selection list: named by its heading, its lines as its children.
+class ListAccess : public QAccessibleWidget {
+ public:
+  explicit ListAccess(CheckList *l) : QAccessibleWidget(l, QAccessible::List) {}
+  CheckList *list() const { return static_cast<CheckList *>(widget()); }
+  int childCount() const override { return list()->count(); }
+  QAccessibleInterface *child(int index) const override { return items_.at(list(), index, childCount()); }
+  int indexOfChild(const QAccessibleInterface *child) const override { return items_.indexOf(child); }
+
+ private:
+  Items<ListItemAccess, CheckList> items_;
 };
 
 // Whether a widget of a panel's inside is something a reader has nothing to say about: a
@@ -277,6 +351,7 @@ QAccessibleInterface *Describe(const QString &, QObject *o) {
     return new StateAccess(l, LampOn, QStringLiteral("Откл."), QStringLiteral("Вкл."), nullptr);
   if (auto *b = dynamic_cast<Button *>(o)) return new ButtonAccess(b);
   if (auto *r = dynamic_cast<Ring *>(o)) return new RingAccess(r);
+  if (auto *l = dynamic_cast<CheckList *>(o)) return new ListAccess(l);
   for (auto &[handle, p] : state.panels)
     if (p->content == o) return new ContentAccess(p->content, handle);
   return nullptr;
