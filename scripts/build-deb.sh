@@ -3,7 +3,7 @@
 # runs on a copy of the sources in build-deb/src, so build/ and the tree stay untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh deb
+scripts/setup.sh deb >&2  # its progress is not the path this script prints
 
 out=$PWD/build-deb
 rm -rf "$out"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the panel for the documentation, taken on a virtual X display with a window
 # manager, the program worked by keyboard and mouse as an operator would:
+#   docs/si-list.png      the selection panel on the built-in simulated station
 #   docs/mp-run.png       the main panel during a cyclic run on the built-in simulated station
 #   docs/popup-title.png  a driver error popup titled with the instrument, from a station
 #                         whose multimeter fails every reading
@@ -67,6 +68,8 @@ stop() {
 # the tab order; a click on the panel's background takes the focus mark off it.
 start
 select=$(window '^Выбор инструмента')
+sleep 0.5
+shoot "$select" "$out/si-list.png"
 xdotool windowactivate --sync "$select" key Tab Tab Return
 sleep 1
 xdotool windowactivate --sync "$main"

@@ -9,10 +9,11 @@ cd "$(dirname "$0")/.."
 
 # Building and running the panel.
 panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libxcb-cursor-dev qt6-translations-l10n fonts-liberation2
-                libgl-dev libyaml-cpp-dev fp-utils xchm)
-# The tests, benchmarks and fuzzing on top of the panel's.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev locales
-               xvfb xauth xdotool libxcb-xfixes0-dev dbus-daemon at-spi2-core python3-pyatspi)
+                libgl-dev libyaml-dev fp-utils xchm)
+# The tests, benchmarks and fuzzing on top of the panel's; locales has the sources of the
+# ru_RU.UTF-8 locale the tests run in.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
+               xvfb xauth locales xdotool libxcb-xfixes0-dev dbus-daemon at-spi2-core python3-pyatspi)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
 
@@ -38,10 +39,26 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     exit 1
   fi
+  echo "setup: installing ${#missing[@]} Debian packages with their dependencies (a few minutes the first time): ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  if ! apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # A package apt has never heard of means its lists are missing or old: update them first.
+  updated=no
+  for p in "${missing[@]}"; do
+    if ! apt-cache show "$p" >/dev/null 2>&1; then
+      echo "setup: apt-get update (the package lists do not know $p)"
+      apt-get update || { echo "setup: apt-get update failed (see above)" >&2; exit 1; }
+      updated=yes
+      break
+    fi
+  done
+  # apt's own lines show the progress; a failure stays on the screen above this script's line.
+  # Lists that know the package but name a version the mirror no longer has fail the
+  # download: one update and a second try mend that.
+  if ! apt-get install -y --no-install-recommends "${missing[@]}"; then
+    [ $updated = no ] || { echo "setup: apt-get install failed (see above); nothing was built" >&2; exit 1; }
+    echo "setup: apt-get install failed (see above); updating the package lists and trying once more"
+    apt-get update && apt-get install -y --no-install-recommends "${missing[@]}" ||
+      { echo "setup: apt-get install failed (see above); nothing was built" >&2; exit 1; }
   fi
 fi
 [ ${#targets[@]} -gt 0 ] || exit 0
@@ -53,3 +70,11 @@ elif [ $testing = ON ] && ! grep -q '^BUILD_TESTING:BOOL=ON$' build/CMakeCache.t
   cmake -S . -B build -DBUILD_TESTING=ON
 fi
 cmake --build build --target "${targets[@]}"
+
+# The operators' locale, made from the sources of the locales package into the build tree,
+# so it needs no root and no change to the system: LOCPATH=build/locale LC_ALL=ru_RU.UTF-8.
+if [ $testing = ON ] && [ ! -f build/locale/ru_RU.UTF-8/LC_CTYPE ]; then
+  mkdir -p build/locale
+  localedef -i ru_RU -f UTF-8 build/locale/ru_RU.UTF-8 ||
+    { echo "setup: localedef could not make the ru_RU.UTF-8 locale in build/locale" >&2; exit 1; }
+fi

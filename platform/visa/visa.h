@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subset of the VISA C interface (VPP-4.3) used by discovery and the driver,
 // with the standard's published status and attribute values. A C header (C11 and C++).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scalar types of the VISA C interface, as the program and the driver use them (C11 and C++).
 #pragma once
 #include <stdint.h>

@@ -1,5 +1,5 @@
 // Locks of the simulated resources: per resource the exclusive holder and its depth, the
-// shared key and the depth of each session that shares it.
+// shared key, the depth of each session that shares it, and the operations in progress.
 #include "platform/visasim/sim_lock.h"
 
 #include <cctype>
@@ -16,6 +16,7 @@ struct ResourceLock {
   ViUInt32 exclusive_depth = 0;
   std::string shared_key;                            // empty while nobody shares
   std::vector<std::pair<ViSession, ViUInt32>> sharers;  // session, depth
+  std::vector<ViSession> operating;  // sessions whose operation on it is in progress
 };
 
 std::vector<ResourceLock> locks;
@@ -34,8 +35,23 @@ bool has_key(const char *key) { return key != nullptr && *key != '\0'; }
 
 void sim_lock_reset(size_t resources) { locks.assign(resources, ResourceLock{}); }
 
+void sim_lock_operation(int resource, ViSession vi, bool begins) {
+  std::vector<ViSession> &o = locks[resource].operating;
+  if (begins) {
+    o.push_back(vi);
+  } else {
+    for (size_t i = 0; i < o.size(); ++i)
+      if (o[i] == vi) {
+        o.erase(o.begin() + (long)i);
+        break;
+      }
+  }
+}
+
 bool sim_lock_grantable(int resource, ViSession vi, ViAccessMode type, const char *key) {
   ResourceLock &l = locks[resource];
+  for (ViSession o : l.operating)
+    if (o != vi) return false;
   if (l.exclusive != VI_NULL && l.exclusive != vi) return false;
   bool shares = vi != VI_NULL && sharer(l, vi) >= 0;
   if (l.sharers.empty() || shares) return true;

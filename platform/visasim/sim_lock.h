@@ -7,6 +7,9 @@
 
 // Forgets every lock; the station has this many resources.
 void sim_lock_reset(size_t resources);
+// Marks an operation of vi on the resource that lets go of the simulator's lock while it
+// takes time (begins) or its end: until then, no other session is granted a lock.
+void sim_lock_operation(int resource, ViSession vi, bool begins);
 // Whether session vi (0: a session not yet opened) could take the lock now. key: the
 // requested key of a shared lock, nullptr or "" for none.
 bool sim_lock_grantable(int resource, ViSession vi, ViAccessMode type, const char *key);

@@ -1,20 +1,23 @@
 // Reads a station file. Only a regular file of at most kMaxStationBytes of UTF-8 is read,
 // and every key is checked: a refused file, an unknown key, a missing or out-of-range field
-// stops the load with one message naming the file (and the line and the field).
+// stops the load with one message naming the file (and the line and the field). libyaml's
+// event parser reads it; each resource entry becomes a small tree of its own, read and
+// dropped, so that memory follows the station, not the file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 
-#include "platform/models/models.h"
 #include "platform/visa/status_names.h"
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visasim/sim_scpi.h"
@@ -22,24 +25,311 @@
 
 namespace {
 
+// Large enough for 100,000 multimeters described with every key (about 530 bytes each);
+// small enough that the densest file within it loads within 1 GiB (see the README).
+constexpr off_t kMaxStationBytes = 64 << 20;
+// Collections nested deeper than this are refused.
+constexpr int kMaxDepth = 500;
+// What anchors may hold in all, in values (scalars, starts and ends of collections): far more
+// than a station needs, and a bound on what is kept for their aliases.
+constexpr size_t kMaxAnchored = 4 << 20;
+
 struct StationError {
   int line;
   std::string field;
   std::string problem;
 };
 
-[[noreturn]] void fail(const YAML::Node &n, const std::string &field, const std::string &problem) {
-  throw StationError{n.Mark().line < 0 ? 1 : n.Mark().line + 1, field, problem};
+// A fault of the text itself (syntax, aliases, nesting): it outranks every other mistake,
+// as the whole document is read before its keys are.
+struct TextError {
+  int line;
+  std::string what;
+};
+
+// ---- Events of the first document, with each alias replaced by the events of its anchor.
+
+enum Kind : uint8_t { SCALAR, SEQUENCE, MAP, END };
+
+struct Event {
+  Kind kind;
+  bool null;  // a plain scalar that YAML reads as null: empty, ~, null
+  int line;   // 1-based
+  std::string_view text;  // of a scalar; valid until the next event is taken
+};
+
+// An event kept for the aliases of the anchors around it; its text is in the pool.
+struct KeptEvent {
+  Kind kind;
+  bool null;
+  uint32_t line, offset, length;
+};
+
+class Events {
+ public:
+  // budget: how many bytes the aliases may repeat in all.
+  Events(const std::string &text, long long budget) : budget_(budget) {
+    if (!yaml_parser_initialize(&parser_)) throw std::bad_alloc();
+    yaml_parser_set_input_string(&parser_, (const unsigned char *)text.data(), text.size());
+  }
+  ~Events() {
+    if (holding_) yaml_event_delete(&event_);
+    yaml_parser_delete(&parser_);
+  }
+  Events(const Events &) = delete;
+  Events &operator=(const Events &) = delete;
+
+  // The root node's first event: a null scalar on line 1 for an empty stream.
+  Event root() {
+    for (;;) {
+      parse();
+      if (event_.type == YAML_STREAM_END_EVENT) return Event{SCALAR, true, 1, {}};
+      if (event_.type != YAML_STREAM_START_EVENT && event_.type != YAML_DOCUMENT_START_EVENT) return take();
+    }
+  }
+
+  Event next() {
+    if (!replays_.empty()) return replay();
+    parse();
+    return take();
+  }
+
+  // The end of the first document, where trailing mistakes show; later documents are not read.
+  void finish() { parse(); }
+
+ private:
+  struct Open {
+    std::string name;
+    size_t begin;
+    int depth;
+  };
+  struct Replay {
+    size_t pos, end;
+    int line;  // of the alias
+  };
+
+  void parse() {
+    if (holding_) yaml_event_delete(&event_);
+    holding_ = false;
+    if (!yaml_parser_parse(&parser_, &event_)) {
+      const yaml_mark_t &m = parser_.problem_mark;
+      std::string what = "yaml: ";
+      what += parser_.problem ? parser_.problem : "unreadable text";
+      if (parser_.context) what += std::string(" ") + parser_.context;
+      throw TextError{int(m.line) + 1, what};
+    }
+    holding_ = true;
+  }
+
+  // The event just parsed as an Event; an alias starts its replay.
+  Event take() {
+    const yaml_event_t &e = event_;
+    const int line = line_ = int(e.start_mark.line) + 1;
+    const char *anchor = nullptr;
+    Event out{SCALAR, false, line, {}};
+    switch (e.type) {
+      case YAML_SCALAR_EVENT:
+        out.text = std::string_view((const char *)e.data.scalar.value, e.data.scalar.length);
+        out.null = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
+                   (out.text.empty() || out.text == "~" || out.text == "null" || out.text == "Null" ||
+                    out.text == "NULL");
+        anchor = (const char *)e.data.scalar.anchor;
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        out.kind = SEQUENCE;
+        anchor = (const char *)e.data.sequence_start.anchor;
+        break;
+      case YAML_MAPPING_START_EVENT:
+        out.kind = MAP;
+        anchor = (const char *)e.data.mapping_start.anchor;
+        break;
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT: out.kind = END; break;
+      case YAML_ALIAS_EVENT: return alias((const char *)e.data.alias.anchor, line);
+      default: throw TextError{line, "yaml: unexpected end of the document"};
+    }
+    if (out.kind == SEQUENCE || out.kind == MAP) {
+      if (++parse_depth_ > kMaxDepth) throw TextError{line, "nested too deeply (" + std::to_string(kMaxDepth) + " levels)"};
+    } else if (out.kind == END) {
+      --parse_depth_;
+    }
+    if (anchor != nullptr) opens_.push_back({anchor, kept_.size(), depth_});
+    return deliver(out);
+  }
+
+  Event alias(const char *name, int line) {
+    for (const Open &o : opens_)
+      if (o.name == name) throw TextError{line, std::string("yaml: the alias *") + name + " is inside its own anchor"};
+    auto a = anchors_.find(name);
+    if (a == anchors_.end()) throw TextError{line, std::string("yaml: found undefined alias *") + name};
+    replays_.push_back({a->second.first, a->second.second, line});
+    return replay();
+  }
+
+  Event replay() {
+    Replay &r = replays_.back();
+    const KeptEvent k = kept_[r.pos++];
+    const int line = r.line;
+    if (r.pos == r.end) replays_.pop_back();
+    budget_ -= k.length + 2;
+    if (budget_ < 0)
+      throw TextError{line, "yaml: aliases repeat more text than a station file may hold (" +
+                                std::to_string((long long)kMaxStationBytes) + " bytes with the file)"};
+    return deliver(Event{k.kind, k.null, int(k.line), std::string_view(pool_).substr(k.offset, k.length)});
+  }
+
+  // Keeps the event while an anchor is open, and closes the anchors it completes.
+  Event deliver(Event e) {
+    if (e.kind == SEQUENCE || e.kind == MAP) ++depth_;
+    if (e.kind == END) --depth_;
+    if (opens_.empty()) return e;
+    if (kept_.size() == kMaxAnchored)
+      throw TextError{line_, "yaml: anchors hold more than " + std::to_string(kMaxAnchored) + " values in all"};
+    KeptEvent k{e.kind, e.null, uint32_t(e.line), uint32_t(pool_.size()), uint32_t(e.text.size())};
+    pool_.append(e.text);
+    kept_.push_back(k);
+    e.text = std::string_view(pool_).substr(k.offset, k.length);
+    while (!opens_.empty() && opens_.back().depth == depth_ && (e.kind != SEQUENCE && e.kind != MAP)) {
+      anchors_[opens_.back().name] = {opens_.back().begin, kept_.size()};
+      opens_.pop_back();
+      if (e.kind == SCALAR) break;  // a scalar completes its own anchor only
+    }
+    return e;
+  }
+
+  yaml_parser_t parser_;
+  yaml_event_t event_;
+  bool holding_ = false;
+  int line_ = 1;         // of the last event of the text
+  int parse_depth_ = 0;  // of the text, for the nesting limit
+  int depth_ = 0;        // of the events given out, aliases replayed
+  long long budget_;
+  std::vector<KeptEvent> kept_;
+  std::string pool_;
+  std::vector<Open> opens_;
+  std::unordered_map<std::string, std::pair<size_t, size_t>> anchors_;
+  std::vector<Replay> replays_;
+};
+
+// Reads past the rest of a node whose first event was e.
+void skip(Events &in, const Event &e) {
+  if (e.kind != SEQUENCE && e.kind != MAP) return;
+  for (int depth = 1; depth > 0;) {
+    const Event n = in.next();
+    if (n.kind == SEQUENCE || n.kind == MAP) ++depth;
+    if (n.kind == END) --depth;
+  }
 }
 
-std::string scalar(const YAML::Node &n, const std::string &field) {
+// ---- One resource entry as a tree: only where a map or a list belongs is one kept; any
+// other collection is kept as its kind and line, so a wrong shape costs no memory.
+
+struct TreeNode {
+  Kind kind;
+  bool null;
+  int line;
+  uint32_t offset, length;  // of a scalar's text in the tree's pool
+  int first, next;          // children; a map's alternate key and value
+};
+
+struct Tree {
+  std::vector<TreeNode> nodes;
+  std::string pool;
+  void clear() {
+    nodes.clear();
+    pool.clear();
+  }
+};
+
+// What a node may hold: a scalar, or the maps and lists of a resource entry.
+enum Shape { SHAPE_SCALAR, SHAPE_RESOURCE, SHAPE_SIGNAL, SHAPE_FAULTS, SHAPE_FAULT };
+
+// Keys beyond this many in a map cannot change what its check finds (none has more keys
+// allowed), except those that choose a fault's kind.
+constexpr int kMapEntries = 32;
+bool chooses_fault_kind(std::string_view key) {
+  return key == "open" || key == "find_next" || key == "attribute" || key == "command";
+}
+
+Shape value_shape(Shape map, std::string_view key) {
+  if (map != SHAPE_RESOURCE) return SHAPE_SCALAR;
+  if (key == "signal") return SHAPE_SIGNAL;
+  if (key == "faults") return SHAPE_FAULTS;
+  return SHAPE_SCALAR;
+}
+
+int build(Events &in, const Event &e, Shape shape, Tree *t) {
+  const int index = (int)t->nodes.size();
+  t->nodes.push_back({e.kind, e.null, e.line, uint32_t(t->pool.size()), uint32_t(e.text.size()), -1, -1});
+  t->pool.append(e.text);
+  const bool wanted = (e.kind == MAP && shape != SHAPE_SCALAR && shape != SHAPE_FAULTS) ||
+                      (e.kind == SEQUENCE && shape == SHAPE_FAULTS);
+  if (!wanted) {
+    skip(in, e);
+    return index;
+  }
+  int last = -1, entries = 0;
+  const auto append = [&](int child) {
+    (last < 0 ? t->nodes[index].first : t->nodes[last].next) = child;
+    last = child;
+  };
+  for (Event c = in.next(); c.kind != END; c = in.next()) {
+    if (e.kind == SEQUENCE) {
+      append(build(in, c, SHAPE_FAULT, t));
+      continue;
+    }
+    const std::string key(c.kind == SCALAR && !c.null ? c.text : std::string_view());
+    if (++entries > kMapEntries && !(shape == SHAPE_FAULT && chooses_fault_kind(key))) {
+      skip(in, c);
+      skip(in, in.next());
+      continue;
+    }
+    append(build(in, c, SHAPE_SCALAR, t));
+    append(build(in, in.next(), value_shape(shape, key), t));
+  }
+  return index;
+}
+
+// A node of a tree, with what the checks ask of it.
+class Node {
+ public:
+  Node() = default;
+  Node(const Tree *t, int i) : t_(t), i_(i) {}
+  explicit operator bool() const { return t_ != nullptr; }
+  bool IsMap() const { return n().kind == MAP; }
+  bool IsSequence() const { return n().kind == SEQUENCE; }
+  bool IsScalar() const { return n().kind == SCALAR && !n().null; }
+  std::string Scalar() const { return std::string(view()); }
+  std::string_view view() const { return std::string_view(t_->pool).substr(n().offset, n().length); }
+  int line() const { return n().line; }
+  Node first() const { return at(n().first); }
+  Node next() const { return at(n().next); }
+  // The value of a key of a map, or no node.
+  Node operator[](const char *key) const {
+    for (Node k = first(); k; k = k.next().next())
+      if (k.IsScalar() && k.view() == key) return k.next();
+    return Node();
+  }
+
+ private:
+  const TreeNode &n() const { return t_->nodes[i_]; }
+  Node at(int i) const { return i < 0 ? Node() : Node(t_, i); }
+  const Tree *t_ = nullptr;
+  int i_ = -1;
+};
+
+[[noreturn]] void fail(const Node &n, const std::string &field, const std::string &problem) {
+  throw StationError{n.line(), field, problem};
+}
+
+std::string scalar(const Node &n, const std::string &field) {
   if (!n.IsScalar()) fail(n, field, "must be a single value");
   return n.Scalar();
 }
 
-// Decimal or 0x-hexadecimal, with an optional sign.
+// Decimal or 0x-hexadecimal, with an optional sign; read the same in every locale.
 bool parse_integer(const std::string &s, long long *v) {
-  const char *p = s.c_str();
+  const char *p = s.c_str(), *end = p + s.size();
   bool neg = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   int base = 10;
@@ -48,15 +338,14 @@ bool parse_integer(const std::string &s, long long *v) {
     p += 2;
   }
   if (!std::isxdigit((unsigned char)*p)) return false;
-  errno = 0;
-  char *end;
-  unsigned long long u = std::strtoull(p, &end, base);
-  if (*end != '\0' || errno == ERANGE || u > (1ULL << 40)) return false;
+  unsigned long long u;
+  const std::from_chars_result r = std::from_chars(p, end, u, base);
+  if (r.ec != std::errc() || r.ptr != end || u > (1ULL << 40)) return false;
   *v = neg ? -(long long)u : (long long)u;
   return true;
 }
 
-long long integer(const YAML::Node &n, const std::string &field, long long lo, long long hi) {
+long long integer(const Node &n, const std::string &field, long long lo, long long hi) {
   long long v;
   if (!parse_integer(scalar(n, field), &v)) fail(n, field, "must be an integer");
   if (v < lo || v > hi)
@@ -64,17 +353,42 @@ long long integer(const YAML::Node &n, const std::string &field, long long lo, l
   return v;
 }
 
-double real(const YAML::Node &n, const std::string &field, double lo, double hi) {
+// A decimal number (or a 0x-hexadecimal one, as C reads them) with an optional sign, read
+// with a decimal point whatever the locale. A number too small to hold reads as 0.
+bool parse_real(const std::string &s, double *v) {
+  const char *p = s.c_str(), *end = p + s.size();
+  while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+  bool neg = false;
+  if (p < end && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  std::chars_format format = std::chars_format::general;
+  if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    format = std::chars_format::hex;
+    p += 2;
+  }
+  if (p == end || *p == '+' || *p == '-') return false;
+  const std::from_chars_result r = std::from_chars(p, end, *v, format);
+  if (r.ptr != end || p == end) return false;
+  if (r.ec == std::errc::result_out_of_range) {
+    const char *e = std::strpbrk(p, format == std::chars_format::hex ? "pP" : "eE");
+    if (e == nullptr || e[1] != '-') return false;  // too large
+    *v = 0;
+  } else if (r.ec != std::errc()) {
+    return false;
+  }
+  if (neg) *v = -*v;
+  return true;
+}
+
+double real(const Node &n, const std::string &field, double lo, double hi) {
   std::string s = scalar(n, field);
-  char *end;
-  double v = std::strtod(s.c_str(), &end);
-  if (s.empty() || *end != '\0' || !std::isfinite(v)) fail(n, field, "must be a number");
+  double v;
+  if (!parse_real(s, &v) || !std::isfinite(v)) fail(n, field, "must be a number");
   if (v < lo || v > hi) fail(n, field, s + " is out of range");
   return v;
 }
 
 // A status: a name such as VI_ERROR_TMO, or its value in hexadecimal or decimal.
-ViStatus status(const YAML::Node &n, const std::string &field) {
+ViStatus status(const Node &n, const std::string &field) {
   std::string s = scalar(n, field);
   ViStatus v;
   if (visa_status_by_name(s, &v)) return v;
@@ -85,21 +399,71 @@ ViStatus status(const YAML::Node &n, const std::string &field) {
   return (ViStatus)(uint32_t)i;
 }
 
-void check_keys(const YAML::Node &map, const std::string &where, const std::set<std::string> &allowed) {
+void check_keys(const Node &map, const std::string &where, const char *const *allowed, size_t count) {
   if (!map.IsMap()) fail(map, where, "must be a map of keys");
-  std::set<std::string> seen;
-  for (auto it = map.begin(); it != map.end(); ++it) {
-    std::string key = it->first.IsScalar() ? it->first.Scalar() : "";
-    if (!allowed.count(key)) fail(it->first, key, "unknown key in " + where);
-    if (!seen.insert(key).second) fail(it->first, key, "given twice");
+  std::vector<std::string_view> seen;
+  for (Node k = map.first(); k; k = k.next().next()) {
+    const std::string_view key = k.IsScalar() ? k.view() : std::string_view();
+    bool known = false;
+    for (size_t i = 0; i < count; ++i) known = known || key == allowed[i];
+    if (!known) fail(k, std::string(key), "unknown key in " + where);
+    for (std::string_view s : seen)
+      if (s == key) fail(k, std::string(key), "given twice");
+    seen.push_back(key);
   }
 }
 
-const YAML::Node required(const YAML::Node &map, const char *key) {
-  YAML::Node n = map[key];
+void check_keys(const Node &map, const std::string &where, std::initializer_list<const char *> allowed) {
+  check_keys(map, where, allowed.begin(), allowed.size());
+}
+
+Node required(const Node &map, const char *key) {
+  Node n = map[key];
   if (!n) fail(map, key, "missing");
   return n;
 }
+// The canonical names of the resources read so far, for refusing a second entry of one: an
+// open-addressing table of their indexes and hashes; the resources hold the names.
+class CanonicalNames {
+ public:
+  explicit CanonicalNames(const std::vector<SimResource> *r) : r_(r) {}
+  // Whether a resource read before has the name; add() takes its hash from here.
+  bool contains(const std::string &name) {
+    hash_ = std::hash<std::string>()(name);
+    if (slots_.empty()) return false;
+    for (size_t i = hash_ & mask(); slots_[i].index != 0; i = (i + 1) & mask())
+      if (slots_[i].hash == hash_ && (*r_)[slots_[i].index - 1].canonical == name) return true;
+    return false;
+  }
+  // Adds resource i, whose name contains() was asked about last.
+  void add(size_t i) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place({hash_, i + 1});
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    size_t hash;
+    size_t index;  // of the resource, plus 1; 0: free
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  void place(Slot s) {
+    size_t i = s.hash & mask();
+    while (slots_[i].index != 0) i = (i + 1) & mask();
+    slots_[i] = s;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot &s : old)
+      if (s.index != 0) place(s);
+  }
+  const std::vector<SimResource> *r_;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t hash_ = 0;
+};
 
 struct AttrName {
   const char *name;
@@ -145,7 +509,7 @@ bool valid_error_text(const std::string &e) {
          e.size() < SIM_ERROR_TEXT;
 }
 
-void read_fault(const YAML::Node &f, SimResource *r) {
+void read_fault(const Node &f, SimResource *r) {
   if (!f.IsMap()) fail(f, "faults", "each fault must be a map");
   if (f["open"]) {
     check_keys(f, "an open fault", {"open", "from", "times"});
@@ -201,18 +565,18 @@ void read_fault(const YAML::Node &f, SimResource *r) {
   }
 }
 
-SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
+SimResource read_resource(const Node &e, CanonicalNames *names) {
   check_keys(e, "a resource",
              {"descriptor", "slot", "mainframe_la", "la", "model_code", "manufacturer_id", "device",
               "identity", "signal", "noise", "reading_time", "reset_function", "self_test_code",
               "faults", "find_next"});
   SimResource r{};
-  YAML::Node d = required(e, "descriptor");
+  Node d = required(e, "descriptor");
   r.descriptor = scalar(d, "descriptor");
   RsrcName parsed;
   if (r.descriptor.size() >= VI_FIND_BUFLEN || !rsrc_name_parse(r.descriptor.c_str(), &parsed))
     fail(d, "descriptor", "'" + r.descriptor + "' is not a resource descriptor");
-  if (!seen->insert(parsed.canonical).second) fail(d, "descriptor", "'" + r.descriptor + "' given twice");
+  if (names->contains(parsed.canonical)) fail(d, "descriptor", "'" + r.descriptor + "' given twice");
   r.canonical = parsed.canonical;
   r.intf_type = parsed.intf_type;
   r.intf_num = parsed.intf_num;
@@ -236,8 +600,8 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
     if (r.dmm.identity.size() > 200 || r.dmm.identity.find_first_of("\n;") != std::string::npos)
       fail(e["identity"], "identity", "must be one line of at most 200 characters without ';'");
   }
-  if (YAML::Node s = e["signal"]) {
-    check_keys(s, "signal", std::set<std::string>(std::begin(kSignalKeys), std::end(kSignalKeys)));
+  if (Node s = e["signal"]) {
+    check_keys(s, "signal", kSignalKeys, SIM_FUNCTIONS);
     for (int f = 0; f < SIM_FUNCTIONS; ++f)
       if (s[kSignalKeys[f]]) r.dmm.signal[f] = real(s[kSignalKeys[f]], kSignalKeys[f], -1e12, 1e12);
   }
@@ -250,28 +614,98 @@ SimResource read_resource(const YAML::Node &e, std::set<std::string> *seen) {
   }
   if (e["self_test_code"]) r.dmm.self_test_code = (int)integer(e["self_test_code"], "self_test_code", -32768, 32767);
   if (e["find_next"]) r.find_next_fault = status(e["find_next"], "find_next");
-  if (YAML::Node fs = e["faults"]) {
+  if (Node fs = e["faults"]) {
     if (!fs.IsSequence()) fail(fs, "faults", "must be a list");
-    for (const YAML::Node &f : fs) read_fault(f, &r);
+    for (Node f = fs.first(); f; f = f.next()) read_fault(f, &r);
   }
   return r;
 }
 
-SimStation read_station(const YAML::Node &root) {
-  if (!root.IsMap()) fail(root, "resources", "the file must be a map with the key resources");
-  check_keys(root, "the station", {"resources", "find_next"});
-  SimStation st{};
-  YAML::Node list = required(root, "resources");
-  if (!list.IsSequence()) fail(list, "resources", "must be a list");
-  std::set<std::string> seen;
-  for (const YAML::Node &e : list) st.resources.push_back(read_resource(e, &seen));
-  if (root["find_next"]) st.find_next_fault = status(root["find_next"], "find_next");
-  return st;
+// The mistake a file will be reported for. The whole file is read before its keys, as the
+// keys of the station are before its resources, which are read in order: a mistake found
+// later may outrank the one found first.
+enum Rank { RANK_ROOT = 1, RANK_ROOT_KEY, RANK_NO_RESOURCES, RANK_RESOURCES, RANK_RESOURCE, RANK_FIND_NEXT, RANK_NONE };
+struct Finding {
+  Rank rank = RANK_NONE;
+  StationError error;
+  void note(Rank r, const StationError &e) {
+    if (r < rank) {
+      rank = r;
+      error = e;
+    }
+  }
+};
+
+// Reads the resources list whose first event was list, one entry at a time.
+void read_resources(Events &in, const Event &list, SimStation *st, Finding *found) {
+  if (list.kind != SEQUENCE) {
+    found->note(RANK_RESOURCES, {list.line, "resources", "must be a list"});
+    skip(in, list);
+    return;
+  }
+  CanonicalNames names(&st->resources);
+  Tree tree;
+  for (Event e = in.next(); e.kind != END; e = in.next()) {
+    if (found->rank <= RANK_RESOURCE) {
+      skip(in, e);
+      continue;
+    }
+    tree.clear();
+    try {
+      build(in, e, SHAPE_RESOURCE, &tree);
+      const Node entry(&tree, 0);
+      st->resources.push_back(read_resource(entry, &names));
+      names.add(st->resources.size() - 1);
+    } catch (const StationError &x) {
+      found->note(RANK_RESOURCE, x);
+    }
+  }
 }
 
-// Large enough for 100,000 multimeters described with every key (about 530 bytes each),
-// small enough to refuse /dev/zero-like files before memory runs out.
-constexpr off_t kMaxStationBytes = 64 << 20;
+SimStation read_station(Events &in) {
+  SimStation st{};
+  Finding found;
+  const Event root = in.root();
+  if (root.kind != MAP) {
+    found.note(RANK_ROOT, {root.line, "resources", "the file must be a map with the key resources"});
+    skip(in, root);
+  } else {
+    bool have_resources = false, have_find_next = false;
+    Tree find_next;
+    for (Event k = in.next(); k.kind != END; k = in.next()) {
+      const std::string key(k.kind == SCALAR && !k.null ? k.text : std::string_view());
+      const int line = k.line;
+      skip(in, k);
+      bool &have = key == "resources" ? have_resources : have_find_next;
+      if (key != "resources" && key != "find_next") {
+        found.note(RANK_ROOT_KEY, {line, key, "unknown key in the station"});
+      } else if (have) {
+        found.note(RANK_ROOT_KEY, {line, key, "given twice"});
+      }
+      const bool first = !have && (key == "resources" || key == "find_next");
+      have = have || first;
+      const Event value = in.next();
+      if (first && key == "resources") {
+        read_resources(in, value, &st, &found);
+      } else if (first) {
+        build(in, value, SHAPE_SCALAR, &find_next);
+      } else {
+        skip(in, value);
+      }
+    }
+    if (!have_resources) found.note(RANK_NO_RESOURCES, {root.line, "resources", "missing"});
+    if (have_find_next && found.rank == RANK_NONE) {
+      try {
+        st.find_next_fault = status(Node(&find_next, 0), "find_next");
+      } catch (const StationError &x) {
+        found.note(RANK_FIND_NEXT, x);
+      }
+    }
+  }
+  in.finish();
+  if (found.rank != RANK_NONE) throw found.error;
+  return st;
+}
 
 // The length of the UTF-8 sequence at s[i], or 0 where none starts. Overlong forms,
 // surrogates and code points beyond U+10FFFF are none.
@@ -434,14 +868,12 @@ ViStatus sim_parse_station(const std::string &text, const std::string &name, Sim
   const size_t bad = first_bad_utf8(text);
   if (bad != std::string::npos) return at(line_at(text, bad), "not UTF-8 text");
   try {
-    *out = read_station(YAML::Load(text));
+    Events in(text, (long long)kMaxStationBytes - (long long)text.size());
+    *out = read_station(in);
     return VI_SUCCESS;
   } catch (const StationError &e) {
     return at(e.line, e.field + ": " + e.problem);
-  } catch (const YAML::DeepRecursion &e) {
-    return at(e.mark.line < 0 ? 1 : e.mark.line + 1,
-              "nested too deeply (" + std::to_string(e.depth()) + " levels)");
-  } catch (const YAML::Exception &e) {
-    return at(e.mark.line < 0 ? 1 : e.mark.line + 1, "yaml: " + e.msg);
+  } catch (const TextError &e) {
+    return at(e.line, e.what);
   }
 }

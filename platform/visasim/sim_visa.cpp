@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/visasim/rsrc_expr.h"
@@ -27,7 +31,7 @@ struct Session {
   SessionKind kind;
   ViSession rm;  // the resource manager that opened it
   // find list
-  std::vector<int> matches;
+  std::vector<uint32_t> matches;
   size_t next;
   // instrument
   int resource;
@@ -55,16 +59,29 @@ struct Simulator {
   bool loaded = false;           // the station was loaded (or failed to) in this process
   ViStatus load_status = 0;      // what viOpenDefaultRM answers when the load failed
   SimStation station;
-  std::vector<SimDmm> devices;   // one per resource; used for the multimeters
-  std::vector<int> open_calls;   // viOpen calls per resource, for its open fault
-  std::vector<Session> sessions; // index = session - kFirstSession; never reused
-  std::condition_variable unlocked;  // a lock was given back or a session closed
+  std::unordered_map<std::string_view, int> by_canonical;  // the resource of a canonical name
+  std::vector<std::unique_ptr<SimDmm>> devices;  // per resource: its multimeter, made at its first use
+  std::vector<int> open_calls;                   // viOpen calls per resource, for its open fault
+  std::unordered_map<ViSession, Session> sessions;  // the open ones; a closed one is forgotten
+  ViSession next_session = kFirstSession;           // numbers are never reused in a process
+  std::condition_variable unlocked;  // a lock was given back, a session closed or an operation ended
   unsigned long generation = 0;      // counts restarts, which end every wait for a lock
 };
 Simulator sim;
 
+// No exception leaves the library: a C caller gets a status for it.
+template <typename F>
+ViStatus guarded(F body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return VI_ERROR_ALLOC;
+  } catch (...) {
+    return VI_ERROR_SYSTEM_ERROR;
+  }
+}
+
 void load_station() {
-  sim.loaded = true;
   const char *path = std::getenv("DMM_STATION");
   if (path == nullptr || *path == '\0') {
     sim.station = sim_default_station();
@@ -76,23 +93,29 @@ void load_station() {
       sim.station = SimStation{};
     }
   }
-  sim.devices.assign(sim.station.resources.size(), SimDmm{});
-  sim.open_calls.assign(sim.station.resources.size(), 0);
-  sim_lock_reset(sim.station.resources.size());
-  for (size_t i = 0; i < sim.devices.size(); ++i)
-    sim_dmm_power_on(&sim.devices[i], &sim.station.resources[i].dmm, i + 1);
+  const std::vector<SimResource> &resources = sim.station.resources;
+  sim.by_canonical.clear();
+  sim.by_canonical.reserve(resources.size());
+  for (size_t i = 0; i < resources.size(); ++i) sim.by_canonical.emplace(resources[i].canonical, (int)i);
+  sim.devices.clear();
+  sim.devices.resize(resources.size());
+  sim.open_calls.assign(resources.size(), 0);
+  sim_lock_reset(resources.size());
+  sim.loaded = true;
 }
 
+// The session vi, if open and of that kind (SESSION_CLOSED: of any kind).
 Session *find_session(ViObject vi, SessionKind kind) {
-  if (vi < kFirstSession || vi - kFirstSession >= sim.sessions.size()) return nullptr;
-  Session *s = &sim.sessions[vi - kFirstSession];
-  if (s->kind == SESSION_CLOSED || (kind != SESSION_CLOSED && s->kind != kind)) return nullptr;
-  return s;
+  auto it = sim.sessions.find(vi);
+  if (it == sim.sessions.end() || (kind != SESSION_CLOSED && it->second.kind != kind)) return nullptr;
+  return &it->second;
 }
 
-ViSession new_session(const Session &s) {
-  sim.sessions.push_back(s);
-  return kFirstSession + (ViSession)(sim.sessions.size() - 1);
+// A new session's number, or VI_NULL when the numbers of the process are used up.
+ViSession new_session(Session s) {
+  if (sim.next_session == 0) return VI_NULL;
+  sim.sessions.emplace(sim.next_session, std::move(s));
+  return sim.next_session++;
 }
 
 void copy_text(ViChar *dst, const std::string &src) {
@@ -159,15 +182,29 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
   return st;
 }
 
+// Forgets a session (a manager with what it opened) and gives back its locks; needs no
+// memory, so closing never fails.
 void close_session(ViSession vi) {
-  Session &s = sim.sessions[vi - kFirstSession];
-  if (s.kind == SESSION_RM)
-    for (size_t i = 0; i < sim.sessions.size(); ++i)
-      if (sim.sessions[i].kind != SESSION_CLOSED && sim.sessions[i].rm == vi) close_session(kFirstSession + (ViSession)i);
-  if (s.kind == SESSION_INSTR) sim_lock_drop(s.resource, vi);
-  s.kind = SESSION_CLOSED;
+  const auto forget = [](std::unordered_map<ViSession, Session>::iterator it) {
+    if (it->second.kind == SESSION_INSTR) sim_lock_drop(it->second.resource, it->first);
+    return sim.sessions.erase(it);
+  };
+  auto self = sim.sessions.find(vi);
+  if (self->second.kind == SESSION_RM)
+    for (auto it = sim.sessions.begin(); it != sim.sessions.end();)
+      it = it->first != vi && it->second.rm == vi ? forget(it) : std::next(it);
+  forget(sim.sessions.find(vi));
   sim.unlocked.notify_all();
-  s.matches.clear();
+}
+
+// The multimeter of a resource, powered on at its first use.
+SimDmm *device(int resource) {
+  std::unique_ptr<SimDmm> &d = sim.devices[resource];
+  if (!d) {
+    d = std::make_unique<SimDmm>();
+    sim_dmm_power_on(d.get(), &sim.station.resources[resource].dmm, resource + 1);
+  }
+  return d.get();
 }
 
 // The multimeter behind an instrument session, or the status that says why there is none.
@@ -176,8 +213,37 @@ ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
   if (*s == nullptr) return VI_ERROR_INV_OBJECT;
   if ((*s)->kind != SESSION_INSTR || !sim.station.resources[(*s)->resource].is_dmm) return VI_ERROR_NSUP_OPER;
   if (!sim_lock_allows((*s)->resource, vi)) return VI_ERROR_RSRC_LOCKED;
-  *d = &sim.devices[(*s)->resource];
+  *d = device((*s)->resource);
   return VI_SUCCESS;
+}
+
+// The preamble of the operations on a session's multimeter: the simulator's lock, the
+// session, its device and the resource's locks; then op(g, s, d) with the lock held in g.
+template <typename Op>
+ViStatus on_device(ViSession vi, Op op) {
+  return guarded([&]() -> ViStatus {
+    std::unique_lock<std::mutex> g(sim.lock);
+    Session *s;
+    SimDmm *d;
+    ViStatus st = device_of(vi, &s, &d);
+    if (st != VI_SUCCESS) return st;
+    return op(g, s, d);
+  });
+}
+
+// Lets go of the simulator's lock for an operation of vi on its resource that takes time:
+// while it lasts, no other session is granted a lock on the resource. False when the
+// session closed or the simulator restarted meanwhile.
+bool wait_operating(std::unique_lock<std::mutex> &g, ViSession vi, int resource, std::chrono::duration<double> wait) {
+  const unsigned long generation = sim.generation;
+  sim_lock_operation(resource, vi, true);
+  g.unlock();
+  std::this_thread::sleep_for(wait);
+  g.lock();
+  if (sim.generation != generation) return false;
+  sim_lock_operation(resource, vi, false);
+  sim.unlocked.notify_all();
+  return find_session(vi, SESSION_INSTR) != nullptr;
 }
 
 enum LockWait { LOCK_GRANTABLE, LOCK_TIMED_OUT, LOCK_WAITER_GONE };
@@ -201,74 +267,108 @@ LockWait wait_for_lock(std::unique_lock<std::mutex> &g, ViSession waiter, int re
 
 void sim_restart() {
   std::lock_guard<std::mutex> g(sim.lock);
-  for (Session &s : sim.sessions) s.kind = SESSION_CLOSED;
+  sim.sessions.clear();
   ++sim.generation;
   sim_lock_reset(0);
   sim.unlocked.notify_all();
   sim.loaded = false;
   sim.load_status = VI_SUCCESS;
+  sim.by_canonical.clear();
   sim.station = SimStation{};
   sim.devices.clear();
   sim.open_calls.clear();
 }
 
+size_t sim_live_sessions() {
+  std::lock_guard<std::mutex> g(sim.lock);
+  return sim.sessions.size();
+}
+
+size_t sim_find_list_capacity() {
+  std::lock_guard<std::mutex> g(sim.lock);
+  size_t n = 0;
+  for (const auto &[number, s] : sim.sessions) n += s.matches.capacity();
+  return n;
+}
+
+size_t sim_live_devices() {
+  std::lock_guard<std::mutex> g(sim.lock);
+  size_t n = 0;
+  for (const auto &d : sim.devices) n += d != nullptr;
+  return n;
+}
+
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
   if (rm == nullptr) return VI_ERROR_INV_PARAMETER;
-  std::lock_guard<std::mutex> g(sim.lock);
   *rm = VI_NULL;
-  if (!sim.loaded) load_station();
-  if (sim.load_status != VI_SUCCESS) return sim.load_status;
-  Session s{};
-  s.kind = SESSION_RM;
-  *rm = new_session(s);
-  return VI_SUCCESS;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    if (!sim.loaded) load_station();
+    if (sim.load_status != VI_SUCCESS) return sim.load_status;
+    Session s{};
+    s.kind = SESSION_RM;
+    *rm = new_session(s);
+    return *rm == VI_NULL ? VI_ERROR_ALLOC : VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list, ViUInt32 *count,
                              ViChar desc[]) {
-  std::lock_guard<std::mutex> g(sim.lock);
   if (list) *list = VI_NULL;
   if (count) *count = 0;
-  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
-  RsrcExpr e;
-  if (!rsrc_expr_compile(expr, &e)) return VI_ERROR_INV_EXPR;
-  Session s{};
-  s.kind = SESSION_FIND;
-  s.rm = rm;
-  for (size_t i = 0; i < sim.station.resources.size(); ++i)
-    if (rsrc_expr_match(e, sim.station.resources[i].descriptor.c_str())) s.matches.push_back((int)i);
-  if (s.matches.empty()) return VI_ERROR_RSRC_NFOUND;
-  copy_text(desc, sim.station.resources[s.matches[0]].descriptor);
-  s.next = 1;
-  if (count) *count = (ViUInt32)s.matches.size();
-  if (list) *list = new_session(s);  // without a place for it, no list that nobody could close
-  return VI_SUCCESS;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+    RsrcExpr e;
+    if (!rsrc_expr_compile(expr, &e)) return VI_ERROR_INV_EXPR;
+    Session s{};
+    s.kind = SESSION_FIND;
+    s.rm = rm;
+    for (size_t i = 0; i < sim.station.resources.size(); ++i)
+      if (rsrc_expr_match(e, sim.station.resources[i].descriptor.c_str())) s.matches.push_back((uint32_t)i);
+    if (s.matches.empty()) return VI_ERROR_RSRC_NFOUND;
+    s.matches.shrink_to_fit();
+    s.next = 1;
+    const uint32_t first = s.matches[0];
+    const ViUInt32 matched = (ViUInt32)s.matches.size();
+    if (list) {  // without a place for it, no list that nobody could close
+      *list = new_session(std::move(s));
+      if (*list == VI_NULL) return VI_ERROR_ALLOC;
+    }
+    copy_text(desc, sim.station.resources[first].descriptor);
+    if (count) *count = matched;
+    return VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viFindNext(ViFindList list, ViChar desc[]) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s = find_session(list, SESSION_FIND);
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (sim.station.find_next_fault != 0) return sim.station.find_next_fault;
-  if (s->next >= s->matches.size()) return VI_ERROR_RSRC_NFOUND;
-  const SimResource &r = sim.station.resources[s->matches[s->next++]];
-  if (r.find_next_fault != 0) return r.find_next_fault;
-  copy_text(desc, r.descriptor);
-  return VI_SUCCESS;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    Session *s = find_session(list, SESSION_FIND);
+    if (s == nullptr) return VI_ERROR_INV_OBJECT;
+    if (sim.station.find_next_fault != 0) return sim.station.find_next_fault;
+    if (s->next >= s->matches.size()) return VI_ERROR_RSRC_NFOUND;
+    const SimResource &r = sim.station.resources[s->matches[s->next++]];
+    if (r.find_next_fault != 0) return r.find_next_fault;
+    copy_text(desc, r.descriptor);
+    return VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum,
                                 ViChar rsrcClass[], ViChar expandedName[], ViChar aliasIfExists[]) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
-  RsrcName p;
-  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
-  if (intfType) *intfType = p.intf_type;
-  if (intfNum) *intfNum = p.intf_num;
-  copy_text(rsrcClass, p.rsrc_class);
-  copy_text(expandedName, p.expanded);
-  copy_text(aliasIfExists, "");
-  return VI_SUCCESS;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+    RsrcName p;
+    if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+    if (intfType) *intfType = p.intf_type;
+    if (intfNum) *intfNum = p.intf_num;
+    copy_text(rsrcClass, p.rsrc_class);
+    copy_text(expandedName, p.expanded);
+    copy_text(aliasIfExists, "");
+    return VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum) {
@@ -277,168 +377,165 @@ VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType
 
 VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi) {
   if (vi == nullptr) return VI_ERROR_INV_PARAMETER;
-  std::unique_lock<std::mutex> g(sim.lock);
   *vi = VI_NULL;
-  if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
-  if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
-      (mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK)) == (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK))
-    return VI_ERROR_INV_ACC_MODE;
-  RsrcName p;
-  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
-  int found = -1;
-  for (size_t i = 0; i < sim.station.resources.size(); ++i)
-    if (sim.station.resources[i].canonical == p.canonical) found = (int)i;
-  if (found < 0) return VI_ERROR_RSRC_NFOUND;
-  const SimResource &r = sim.station.resources[found];
-  int calls = ++sim.open_calls[found];
-  ViStatus fault = r.open_fault != 0 && (calls == r.open_from || (r.open_forever && calls > r.open_from))
-                       ? r.open_fault
-                       : VI_SUCCESS;
-  if (fault < 0) return fault;
-  ViAccessMode lock = mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK);
-  if (lock != VI_NO_LOCK) {
-    LockWait w = wait_for_lock(g, rm, found, VI_NULL, lock, "", timeout);
-    if (w == LOCK_TIMED_OUT) return VI_ERROR_RSRC_LOCKED;
-    if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
-  }
-  Session s{};
-  s.kind = SESSION_INSTR;
-  s.rm = rm;
-  s.resource = found;
-  s.timeout_ms = kDefaultTimeoutMs;
-  s.termchar = '\n';
-  s.termchar_en = VI_FALSE;
-  s.send_end_en = VI_TRUE;
-  *vi = new_session(s);
-  if (lock != VI_NO_LOCK) sim_lock_take(found, *vi, lock, "", nullptr);
-  return fault;
+  return guarded([&]() -> ViStatus {
+    std::unique_lock<std::mutex> g(sim.lock);
+    if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
+    if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
+        (mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK)) == (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK))
+      return VI_ERROR_INV_ACC_MODE;
+    RsrcName p;
+    if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+    auto at = sim.by_canonical.find(p.canonical);
+    if (at == sim.by_canonical.end()) return VI_ERROR_RSRC_NFOUND;
+    const int found = at->second;
+    const SimResource &r = sim.station.resources[found];
+    int calls = ++sim.open_calls[found];
+    ViStatus fault = r.open_fault != 0 && (calls == r.open_from || (r.open_forever && calls > r.open_from))
+                         ? r.open_fault
+                         : VI_SUCCESS;
+    if (fault < 0) return fault;
+    ViAccessMode lock = mode & (VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK);
+    if (lock != VI_NO_LOCK) {
+      LockWait w = wait_for_lock(g, rm, found, VI_NULL, lock, "", timeout);
+      if (w == LOCK_TIMED_OUT) return VI_ERROR_RSRC_LOCKED;
+      if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+    }
+    Session s{};
+    s.kind = SESSION_INSTR;
+    s.rm = rm;
+    s.resource = found;
+    s.timeout_ms = kDefaultTimeoutMs;
+    s.termchar = '\n';
+    s.termchar_en = VI_FALSE;
+    s.send_end_en = VI_TRUE;
+    const ViSession opened = new_session(s);
+    if (opened == VI_NULL) return VI_ERROR_ALLOC;
+    if (lock != VI_NO_LOCK) sim_lock_take(found, opened, lock, "", nullptr);
+    *vi = opened;
+    return fault;
+  });
 }
 
 VISA_API ViStatus viClose(ViObject vi) {
   if (vi == VI_NULL) return VI_WARN_NULL_OBJECT;
-  std::lock_guard<std::mutex> g(sim.lock);
-  if (find_session(vi, SESSION_CLOSED) == nullptr) return VI_ERROR_INV_OBJECT;
-  close_session(vi);
-  return VI_SUCCESS;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    if (find_session(vi, SESSION_CLOSED) == nullptr) return VI_ERROR_INV_OBJECT;
+    close_session(vi);
+    return VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viGetAttribute(ViObject vi, ViAttr attr, void *value) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s = find_session(vi, SESSION_CLOSED);
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (value == nullptr) return VI_ERROR_USER_BUF;
-  if (s->kind == SESSION_INSTR) return instrument_attribute(s, attr, value);
-  ViStatus st;
-  if (common_attribute(attr, value, &st)) return st;
-  if (attr == VI_ATTR_RSRC_CLASS && s->kind == SESSION_RM) {
-    copy_text((ViChar *)value, "");
-    return VI_SUCCESS;
-  }
-  return VI_ERROR_NSUP_ATTR;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    Session *s = find_session(vi, SESSION_CLOSED);
+    if (s == nullptr) return VI_ERROR_INV_OBJECT;
+    if (value == nullptr) return VI_ERROR_USER_BUF;
+    if (s->kind == SESSION_INSTR) return instrument_attribute(s, attr, value);
+    ViStatus st;
+    if (common_attribute(attr, value, &st)) return st;
+    if (attr == VI_ATTR_RSRC_CLASS && s->kind == SESSION_RM) {
+      copy_text((ViChar *)value, "");
+      return VI_SUCCESS;
+    }
+    return VI_ERROR_NSUP_ATTR;
+  });
 }
 
 VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s = find_session(vi, SESSION_CLOSED);
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (s->kind == SESSION_INSTR) {
-    switch (attr) {
-      case VI_ATTR_TMO_VALUE:
-        if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
-        s->timeout_ms = (ViUInt32)value;
-        return VI_SUCCESS;
-      case VI_ATTR_TERMCHAR:
-        if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
-        s->termchar = (ViUInt8)value;
-        return VI_SUCCESS;
-      case VI_ATTR_TERMCHAR_EN:
-      case VI_ATTR_SEND_END_EN:
-        if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
-        (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
-        return VI_SUCCESS;
-      default: break;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    Session *s = find_session(vi, SESSION_CLOSED);
+    if (s == nullptr) return VI_ERROR_INV_OBJECT;
+    if (s->kind == SESSION_INSTR) {
+      switch (attr) {
+        case VI_ATTR_TMO_VALUE:
+          if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
+          s->timeout_ms = (ViUInt32)value;
+          return VI_SUCCESS;
+        case VI_ATTR_TERMCHAR:
+          if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
+          s->termchar = (ViUInt8)value;
+          return VI_SUCCESS;
+        case VI_ATTR_TERMCHAR_EN:
+        case VI_ATTR_SEND_END_EN:
+          if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
+          (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
+          return VI_SUCCESS;
+        default: break;
+      }
     }
-  }
-  // What can be read but not set is read-only; anything else is unknown here.
-  for (ViAttr a : kCommonReadOnly)
-    if (a == attr) return VI_ERROR_ATTR_READONLY;
-  if (s->kind == SESSION_INSTR)
-    for (ViAttr a : kInstrumentReadOnly)
+    // What can be read but not set is read-only; anything else is unknown here.
+    for (ViAttr a : kCommonReadOnly)
       if (a == attr) return VI_ERROR_ATTR_READONLY;
-  return VI_ERROR_NSUP_ATTR;
+    if (s->kind == SESSION_INSTR)
+      for (ViAttr a : kInstrumentReadOnly)
+        if (a == attr) return VI_ERROR_ATTR_READONLY;
+    return VI_ERROR_NSUP_ATTR;
+  });
 }
 
 VISA_API ViStatus viWrite(ViSession vi, ViConstBuf buf, ViUInt32 count, ViUInt32 *retCount) {
   if (retCount) *retCount = 0;
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
-  sim_dmm_execute(d, std::string_view((const char *)buf, count));
-  if (retCount) *retCount = count;
-  return VI_SUCCESS;
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *d) -> ViStatus {
+    if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+    sim_dmm_execute(d, std::string_view((const char *)buf, count));
+    if (retCount) *retCount = count;
+    return VI_SUCCESS;
+  });
 }
 
+// A reading that takes time completes even if another session asks for a lock meanwhile:
+// that lock is granted after it.
 VISA_API ViStatus viRead(ViSession vi, ViBuf buf, ViUInt32 count, ViUInt32 *retCount) {
   if (retCount) *retCount = 0;
-  std::unique_lock<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
-  if (d->output_pos >= d->output_len) {
-    // Nothing to answer: at once, unless the instrument stalled, which takes the timeout.
-    if (d->stall && s->timeout_ms != VI_TMO_INFINITE) {
-      std::chrono::milliseconds wait(s->timeout_ms);
-      g.unlock();
-      std::this_thread::sleep_for(wait);
-      g.lock();
+  return on_device(vi, [&](std::unique_lock<std::mutex> &g, Session *s, SimDmm *d) -> ViStatus {
+    if (buf == nullptr && count > 0) return VI_ERROR_USER_BUF;
+    const int resource = s->resource;
+    if (d->output_pos >= d->output_len) {
+      // Nothing to answer: at once, unless the instrument stalled, which takes the timeout.
+      if (d->stall && s->timeout_ms != VI_TMO_INFINITE)
+        wait_operating(g, vi, resource, std::chrono::milliseconds(s->timeout_ms));
+      return VI_ERROR_TMO;
     }
-    return VI_ERROR_TMO;
-  }
-  if (d->output_delay > 0) {
-    double delay = d->output_delay;
-    if (s->timeout_ms != VI_TMO_INFINITE && delay * 1000.0 > s->timeout_ms) {
-      sim_dmm_clear(d);
-      return VI_ERROR_TMO;  // simulated time: the reading would come too late
+    if (d->output_delay > 0) {
+      double delay = d->output_delay;
+      if (s->timeout_ms != VI_TMO_INFINITE && delay * 1000.0 > s->timeout_ms) {
+        sim_dmm_clear(d);
+        return VI_ERROR_TMO;  // simulated time: the reading would come too late
+      }
+      d->output_delay = 0;
+      if (!wait_operating(g, vi, resource, std::chrono::duration<double>(delay))) return VI_ERROR_INV_OBJECT;
+      s = find_session(vi, SESSION_INSTR);
+      d = device(resource);
+      if (d->output_pos >= d->output_len) return VI_ERROR_TMO;
     }
-    d->output_delay = 0;
-    g.unlock();
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    g.lock();
-    st = device_of(vi, &s, &d);
-    if (st != VI_SUCCESS) return st;
-    if (d->output_pos >= d->output_len) return VI_ERROR_TMO;
-  }
-  size_t avail = d->output_len - d->output_pos;
-  size_t n = 0;
-  st = VI_SUCCESS_MAX_CNT;
-  while (n < count && n < avail) {
-    ViUInt8 c = (ViUInt8)d->output[d->output_pos + n++];
-    if (s->termchar_en && c == s->termchar) {
-      st = VI_SUCCESS_TERM_CHAR;
-      break;
+    size_t avail = d->output_len - d->output_pos;
+    size_t n = 0;
+    ViStatus st = VI_SUCCESS_MAX_CNT;
+    while (n < count && n < avail) {
+      ViUInt8 c = (ViUInt8)d->output[d->output_pos + n++];
+      if (s->termchar_en && c == s->termchar) {
+        st = VI_SUCCESS_TERM_CHAR;
+        break;
+      }
     }
-  }
-  if (st == VI_SUCCESS_MAX_CNT && n == avail) st = VI_SUCCESS;  // the last byte carries END
-  std::memcpy(buf, d->output + d->output_pos, n);
-  d->output_pos += n;
-  if (d->output_pos >= d->output_len) d->output_pos = d->output_len = 0;
-  if (retCount) *retCount = (ViUInt32)n;
-  return st;
+    if (st == VI_SUCCESS_MAX_CNT && n == avail) st = VI_SUCCESS;  // the last byte carries END
+    std::memcpy(buf, d->output + d->output_pos, n);
+    d->output_pos += n;
+    if (d->output_pos >= d->output_len) d->output_pos = d->output_len = 0;
+    if (retCount) *retCount = (ViUInt32)n;
+    return st;
+  });
 }
 
 VISA_API ViStatus viClear(ViSession vi) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  sim_dmm_clear(d);
-  return VI_SUCCESS;
+  return on_device(vi, [](std::unique_lock<std::mutex> &, Session *, SimDmm *d) -> ViStatus {
+    sim_dmm_clear(d);
+    return VI_SUCCESS;
+  });
 }
 
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
@@ -453,85 +550,84 @@ VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
 
 // The simulated station raises no events, so there is never one to disable or discard.
 VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType, ViEventMech) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_EVENT_DIS : VI_ERROR_INV_OBJECT;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_EVENT_DIS : VI_ERROR_INV_OBJECT;
+  });
 }
 
 VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
+  });
 }
 
 // ---- Locks and the small operations of a message-based instrument.
 
 VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
                          ViChar accessKey[]) {
-  std::unique_lock<std::mutex> g(sim.lock);
-  Session *s = find_session(vi, SESSION_CLOSED);
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
-  if (lockType != VI_EXCLUSIVE_LOCK && lockType != VI_SHARED_LOCK) return VI_ERROR_INV_LOCK_TYPE;
-  const char *requested = lockType == VI_SHARED_LOCK ? requestedKey : nullptr;
-  if (!sim_lock_key_valid(requested)) return VI_ERROR_INV_ACCESS_KEY;
-  std::string key = requested ? requested : "";
-  int resource = s->resource;
-  LockWait w = wait_for_lock(g, vi, resource, vi, lockType, key, timeout);
-  if (w == LOCK_TIMED_OUT) return VI_ERROR_TMO;
-  if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
-  return sim_lock_take(resource, vi, lockType, key.c_str(), lockType == VI_SHARED_LOCK ? accessKey : nullptr);
+  return guarded([&]() -> ViStatus {
+    std::unique_lock<std::mutex> g(sim.lock);
+    Session *s = find_session(vi, SESSION_CLOSED);
+    if (s == nullptr) return VI_ERROR_INV_OBJECT;
+    if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
+    if (lockType != VI_EXCLUSIVE_LOCK && lockType != VI_SHARED_LOCK) return VI_ERROR_INV_LOCK_TYPE;
+    const char *requested = lockType == VI_SHARED_LOCK ? requestedKey : nullptr;
+    if (!sim_lock_key_valid(requested)) return VI_ERROR_INV_ACCESS_KEY;
+    std::string key = requested ? requested : "";
+    int resource = s->resource;
+    LockWait w = wait_for_lock(g, vi, resource, vi, lockType, key, timeout);
+    if (w == LOCK_TIMED_OUT) return VI_ERROR_TMO;
+    if (w == LOCK_WAITER_GONE) return VI_ERROR_INV_OBJECT;
+    return sim_lock_take(resource, vi, lockType, key.c_str(), lockType == VI_SHARED_LOCK ? accessKey : nullptr);
+  });
 }
 
 VISA_API ViStatus viUnlock(ViSession vi) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s = find_session(vi, SESSION_CLOSED);
-  if (s == nullptr) return VI_ERROR_INV_OBJECT;
-  if (s->kind != SESSION_INSTR) return VI_ERROR_SESN_NLOCKED;
-  ViStatus st = sim_lock_release(s->resource, vi);
-  sim.unlocked.notify_all();
-  return st;
+  return guarded([&]() -> ViStatus {
+    std::lock_guard<std::mutex> g(sim.lock);
+    Session *s = find_session(vi, SESSION_CLOSED);
+    if (s == nullptr) return VI_ERROR_INV_OBJECT;
+    if (s->kind != SESSION_INSTR) return VI_ERROR_SESN_NLOCKED;
+    ViStatus st = sim_lock_release(s->resource, vi);
+    sim.unlocked.notify_all();
+    return st;
+  });
 }
 
 VISA_API ViStatus viReadSTB(ViSession vi, ViUInt16 *status) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  if (status == nullptr) return VI_ERROR_USER_BUF;
-  *status = sim_dmm_status_byte(d);
-  return VI_SUCCESS;
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *d) -> ViStatus {
+    if (status == nullptr) return VI_ERROR_USER_BUF;
+    *status = sim_dmm_status_byte(d);
+    return VI_SUCCESS;
+  });
 }
 
 // The multimeter measures on READ?, so it waits for no trigger: one is accepted and
 // changes nothing. A raw socket has no trigger line or message.
 VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  RsrcName n = name_of(sim.station.resources[s->resource]);
-  if (n.rsrc_class != "INSTR") return VI_ERROR_NSUP_OPER;
-  bool vxi = n.intf_type == VI_INTF_VXI || n.intf_type == VI_INTF_GPIB_VXI;
-  bool vxi_line = protocol == VI_TRIG_PROT_ON || protocol == VI_TRIG_PROT_OFF || protocol == VI_TRIG_PROT_SYNC;
-  if (protocol != VI_TRIG_PROT_DEFAULT && !(vxi && vxi_line)) return VI_ERROR_INV_PROT;
-  return VI_SUCCESS;
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *s, SimDmm *) -> ViStatus {
+    RsrcName n = name_of(sim.station.resources[s->resource]);
+    if (n.rsrc_class != "INSTR") return VI_ERROR_NSUP_OPER;
+    bool vxi = n.intf_type == VI_INTF_VXI || n.intf_type == VI_INTF_GPIB_VXI;
+    bool vxi_line = protocol == VI_TRIG_PROT_ON || protocol == VI_TRIG_PROT_OFF || protocol == VI_TRIG_PROT_SYNC;
+    if (protocol != VI_TRIG_PROT_DEFAULT && !(vxi && vxi_line)) return VI_ERROR_INV_PROT;
+    return VI_SUCCESS;
+  });
 }
 
 // Nothing is buffered between a session and its instrument, so a valid mask has nothing
 // to flush or discard.
 VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
-  std::lock_guard<std::mutex> g(sim.lock);
-  Session *s;
-  SimDmm *d;
-  ViStatus st = device_of(vi, &s, &d);
-  if (st != VI_SUCCESS) return st;
-  const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
-                               {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
-                               {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
-                               {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
-  if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
-  for (const auto &p : pairs)
-    if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
-  return VI_SUCCESS;
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *) -> ViStatus {
+    const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
+                                 {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
+                                 {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
+                                 {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
+    if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
+    for (const auto &p : pairs)
+      if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
+    return VI_SUCCESS;
+  });
 }

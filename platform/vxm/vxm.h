@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The multimeter driver library: 17 functions in the instrument-driver conventions.
 // Each returns a status: negative error, 0 success, positive warning. Texts are Windows-1251.
 // A C header (C11 and C++), included by the program and by C clients of the library.

@@ -36,6 +36,13 @@ cmake --build "$build" --target "${names[@]}" -j8
 out="$build/fuzz-runs"
 rm -rf "$out"
 mkdir -p "$out"
+# The targets' files (TMPDIR: in memory where /dev/shm is writable) and what Qt keeps under
+# HOME go into scratch folders of this run, which go when it ends.
+scratch=$(mktemp -d "$( [ -w /dev/shm ] && echo /dev/shm || echo "$PWD/$out")/dmm-fuzz-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -m 700 "$scratch/home" "$scratch/runtime"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_CACHE_HOME=$scratch/home/.cache \
+  XDG_DATA_HOME=$scratch/home/.local/share XDG_RUNTIME_DIR=$scratch/runtime
 run() {
   local target=$1 max_len=$2
   shift 2
@@ -45,9 +52,10 @@ run() {
     if [ -d "$seed" ]; then cp "$seed"/* "$corpus"/; else cp "$seed" "$corpus"/; fi
   done
   shift "$seeds"
-  local env=()
+  local env=(TMPDIR="$scratch/$target")
+  mkdir "$scratch/$target"
   # Qt keeps some allocations for the life of the process: leaks are not what is looked for there.
-  [ "$target" = fuzz_state_load ] && env=(ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen)
+  [ "$target" = fuzz_state_load ] && env+=(ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen)
   set +e
   env "${env[@]}" "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$out/$target-" "$@" "$corpus" >"$out/$target.log" 2>&1

@@ -33,6 +33,28 @@ for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
   zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
 done
 
+# The help opens on an installation without recommends: a viewer the help command tries is
+# a dependency.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *"xchm | kchmviewer"* ]] || fail "the package does not depend on a help viewer: $depends"
+
+# The example stations, as the README and the man page name them, each naming its own
+# installed path in its usage line.
+examples=$root/usr/share/doc/dmm-panel/examples
+for f in station-example.yaml station-demo.yaml; do
+  [ -f "$examples/$f" ] || fail "usr/share/doc/dmm-panel/examples/$f is missing"
+  grep -q "DMM_STATION=/usr/share/doc/dmm-panel/examples/$f dmm-panel" "$examples/$f" ||
+    fail "$f does not name its installed path"
+done
+
+# The licence, machine-readable, and in the AppStream metainfo.
+copyright=$root/usr/share/doc/dmm-panel/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "debian/copyright is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "debian/copyright does not give the MIT (Expat) licence"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/dmm-panel.metainfo.xml" ||
+  fail "the AppStream metainfo has no project_license"
+
 # Start-up: the window list of the X server, polled until the panel is up (its names in
 # UTF-8 whatever the caller's locale).
 cd "$scratch"

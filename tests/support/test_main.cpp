@@ -32,6 +32,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 int main(int argc, char **argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
+  // ctest's listing of the tests runs outside their environment: it starts no toolkit, so
+  // Qt makes no run-time folder for whoever runs it.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (!StartRuntime(&argc, argv)) return 1;
   standardHandler = qInstallMessageHandler(QuietHandler);
   op::AnswerPopups();

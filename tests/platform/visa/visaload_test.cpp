@@ -1,11 +1,11 @@
 // The loader picks its VISA library once per process, so every case runs in a child
 // process of its own, with the environment it sets up there.
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -165,9 +165,18 @@ std::vector<std::string> TraceLines(const std::string &path) {
 
 // One documented line per call: time, duration, function, arguments, status name and value.
 // A field is name=value, the value a word or a quoted, escaped text that "..." may follow.
+// POSIX regex rather than std::regex, whose inlined code GCC 12 warns about under the sanitizers.
 const std::string kField = R"( [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+))";
-const std::regex kCallLine("^[0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField + ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" +
-                           kField + ")*$");
+const std::string kCallLine = "^[0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField +
+                              ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" + kField + ")*$";
+
+bool IsCallLine(const std::string &line) {
+  regex_t re;
+  if (regcomp(&re, kCallLine.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  const bool matches = regexec(&re, line.c_str(), 0, nullptr, 0) == 0;
+  regfree(&re);
+  return matches;
+}
 
 // A long line with characters to escape, a query, its answer and a read with none left.
 void TalkToTheMultimeter() {
@@ -203,7 +212,7 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
   ASSERT_EQ(lines.size(), 10u) << lines.back();
   EXPECT_EQ(lines[0].rfind("# visaload: process ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("libvisasim.so"), std::string::npos) << lines[0];
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], kCallLine)) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(IsCallLine(lines[i])) << lines[i];
   auto after = [](const std::string &line, const std::string &from) { return line.substr(line.find(from)); };
   EXPECT_EQ(after(lines[1], "viOpenDefaultRM"), "viOpenDefaultRM -> VI_SUCCESS 0x00000000 rm=0x00010001");
   EXPECT_EQ(after(lines[2], "viOpen "),

@@ -141,6 +141,63 @@ TEST(Locks, AnOpenWithALockWaitsUpToItsTimeoutAndGetsTheResourceWhenTheHolderClo
   viClose(rm2);
 }
 
+// A lock asked for while another session's reading is in progress is granted after the
+// reading, which completes with its answer.
+const char *kSlowMeter = R"(
+resources:
+  - {descriptor: VXI0::24::INSTR, slot: 3, mainframe_la: 0, la: 24, model_code: 324, device: dmm,
+     reading_time: 0.4, noise: 0}
+)";
+
+struct LockDuringReading {
+  const char *name;
+  // Asks for the lock with a session of its own (made by it, from rm) and that timeout.
+  ViStatus (*ask)(ViSession rm, ViUInt32 timeout, ViSession *vi);
+  ViStatus at_once;  // what it gives with timeout 0 while the reading lasts
+  ViAccessMode state;
+};
+
+const LockDuringReading kLockDuringReading[] = {
+    {"viLock exclusive",
+     [](ViSession rm, ViUInt32 t, ViSession *vi) {
+       *vi = open_instr(rm, kDmm);
+       return viLock(*vi, VI_EXCLUSIVE_LOCK, t, nullptr, nullptr);
+     },
+     VI_ERROR_TMO, VI_EXCLUSIVE_LOCK},
+    {"viLock shared",
+     [](ViSession rm, ViUInt32 t, ViSession *vi) {
+       *vi = open_instr(rm, kDmm);
+       return viLock(*vi, VI_SHARED_LOCK, t, "bench-1", nullptr);
+     },
+     VI_ERROR_TMO, VI_SHARED_LOCK},
+    {"viOpen exclusive",
+     [](ViSession rm, ViUInt32 t, ViSession *vi) { return viOpen(rm, kDmm, VI_EXCLUSIVE_LOCK, t, vi); },
+     VI_ERROR_RSRC_LOCKED, VI_EXCLUSIVE_LOCK},
+    {"viOpen shared",
+     [](ViSession rm, ViUInt32 t, ViSession *vi) { return viOpen(rm, kDmm, VI_SHARED_LOCK, t, vi); },
+     VI_ERROR_RSRC_LOCKED, VI_SHARED_LOCK},
+};
+
+TEST(Locks, ALockAskedForDuringAnotherSessionsReadingIsGrantedAfterIt) {
+  for (const LockDuringReading &c : kLockDuringReading) {
+    SCOPED_TRACE(c.name);
+    ViSession rm = start_station(kSlowMeter);
+    ViSession reader = open_instr(rm, kDmm);
+    ASSERT_EQ(send(reader, "READ?"), VI_SUCCESS);
+    std::string reading;
+    std::thread t([&] { reading = receive(reader); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the 400 ms reading
+    ViSession now = VI_NULL, later = VI_NULL;
+    EXPECT_EQ(c.ask(rm, 0, &now), c.at_once);
+    EXPECT_EQ(c.ask(rm, 5000, &later), VI_SUCCESS);
+    t.join();
+    EXPECT_EQ(reading, "+1.23456700E+00");
+    EXPECT_EQ(lock_state(later), c.state);
+    EXPECT_EQ(access(reader), VI_ERROR_RSRC_LOCKED);
+    viClose(rm);
+  }
+}
+
 TEST(MessageOperations, TheStatusByteShowsErrorsAndAPendingAnswer) {
   ViSession rm = start_station("");
   ViSession vi = open_instr(rm, kDmm);

@@ -289,3 +289,45 @@ TEST(StatusDescription, KnownStatusesHaveTextsUnknownOnesTheirValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long-lived client's searches and opens leave nothing behind: a closed list or session
+// is forgotten (its number is not used again), and a multimeter is made only when it is
+// first talked to.
+TEST(Sessions, ClosedSessionsAndFindListsAreForgottenAndOnlyMultimetersInUseAreMade) {
+  std::string yaml = "resources:\n";
+  for (int la = 1; la <= 200; ++la)
+    yaml += "  - {descriptor: VXI0::" + std::to_string(la) + "::INSTR, slot: 1, mainframe_la: 0, la: " +
+            std::to_string(la) + ", model_code: 324" + (la <= 2 ? ", device: dmm}\n" : "}\n");
+  ViSession rm = start_station(yaml);
+  EXPECT_EQ(sim_live_sessions(), 1u);
+  ViSession last = rm;
+  for (int round = 0; round < 1000; ++round) {
+    ViFindList list = VI_NULL;
+    ViUInt32 count = 0;
+    char desc[VI_FIND_BUFLEN];
+    ASSERT_EQ(viFindRsrc(rm, "?*", &list, &count, desc), VI_SUCCESS);
+    EXPECT_EQ(count, 200u);
+    EXPECT_EQ(sim_find_list_capacity(), 200u);
+    EXPECT_EQ(viClose(list), VI_SUCCESS);
+    ViSession vi = open_instr(rm, ("VXI0::" + std::to_string(round % 200 + 1) + "::INSTR").c_str());
+    EXPECT_GT(vi, last);  // never a number used before
+    EXPECT_GT(vi, list);
+    last = vi;
+    ViInt16 la = 0;
+    EXPECT_EQ(viGetAttribute(vi, VI_ATTR_VXI_LA, &la), VI_SUCCESS);
+    EXPECT_EQ(viClose(vi), VI_SUCCESS);
+  }
+  EXPECT_EQ(sim_live_sessions(), 1u);
+  EXPECT_EQ(sim_find_list_capacity(), 0u);
+  EXPECT_EQ(sim_live_devices(), 0u);  // opened and asked, never talked to
+
+  ViSession meter = open_instr(rm, "VXI0::2::INSTR");
+  EXPECT_EQ(query(meter, "*IDN?").rfind("VXM,", 0), 0u);
+  EXPECT_EQ(sim_live_devices(), 1u);
+  EXPECT_EQ(viClose(rm), VI_SUCCESS);  // and with it the meter's session
+  EXPECT_EQ(sim_live_sessions(), 0u);
+}
+
+}  // namespace

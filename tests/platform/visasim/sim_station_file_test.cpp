@@ -8,6 +8,7 @@
 
 #include "platform/visasim/sim_station.h"
 #include "tests/platform/visasim/sim_fixture.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -61,7 +62,21 @@ const Bad kBad[] = {
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
     {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: *two, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "yaml"},
+    {"resources:\n  - &entry {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2,\n     model_code: 1, faults: [*entry]}\n", 3, "yaml"},
+    // An alias keeps the line of its anchor, as the value is the anchor's.
+    {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: &big 70000, mainframe_la: 0, la: 2, model_code: 1}\n"
+     "  - {descriptor: VXI0::3::INSTR, slot: 3, mainframe_la: 0,\n     la: *big, model_code: 1}\n", 2, "slot"},
 };
+
+// A station of two multimeters, the second made of the first one's anchored values.
+const char *kAliases = R"(
+resources:
+  - {descriptor: VXI0::1::INSTR, slot: &one 1, mainframe_la: &zero 0, la: *one, model_code: &vk 324,
+     device: dmm, signal: &signal {volt: &v 2.5, res: 1e3}, faults: &faults [{command: "READ?", kind: error}]}
+  - {descriptor: VXI0::2::INSTR, slot: *one, mainframe_la: *zero, la: 2, model_code: *vk,
+     device: dmm, signal: *signal, faults: *faults, noise: *v}
+)";
 
 TEST(StationFile, TheDocumentedExampleLoads) {
   SimStation st;
@@ -86,6 +101,103 @@ TEST(StationFile, EachMistakeIsReportedInOneLineWithFileLineAndField) {
     EXPECT_NE(message.find(where), std::string::npos) << "expected " << where << "\n got " << message;
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   }
+}
+
+// Among thousands of entries, a second spelling of an earlier descriptor is found.
+TEST(StationFile, ATwinFarDownTheListIsRefused) {
+  std::string text = "resources:\n";
+  for (int i = 0; i < 5000; ++i)
+    text += "  - {descriptor: VXI" + std::to_string(i / 250) + "::" + std::to_string(i % 250) +
+            "::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n";
+  text += "  - {descriptor: vxi7::77, slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n";
+  SimStation st;
+  std::string message;
+  EXPECT_EQ(sim_parse_station(text, "twins.yaml", &st, &message), VI_ERROR_INV_SETUP);
+  EXPECT_EQ(message, "visasim: twins.yaml:5002: descriptor: 'vxi7::77' given twice");
+}
+
+TEST(StationFile, AliasesStandForTheirAnchorsValues) {
+  SimStation st;
+  std::string message;
+  ASSERT_EQ(sim_parse_station(kAliases, "aliases.yaml", &st, &message), VI_SUCCESS) << message;
+  ASSERT_EQ(st.resources.size(), 2u);
+  const SimResource &r = st.resources[1];
+  EXPECT_EQ(r.slot, 1);
+  EXPECT_EQ(r.mainframe_la, 0);
+  EXPECT_EQ(r.model_code, 324);
+  EXPECT_EQ(r.dmm.signal[SIM_VOLT], 2.5);
+  EXPECT_EQ(r.dmm.signal[SIM_RES], 1000.0);
+  EXPECT_EQ(r.dmm.noise, 2.5);  // an anchor inside another one
+  ASSERT_EQ(r.dmm.faults.size(), 1u);
+  EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_ERROR);
+}
+
+// Aliases count as the text they repeat, and anchors hold a bounded number of values: ten
+// anchors of ten aliases each, which would stand for 10^10 values, and 20,000 aliases of a
+// list of 1,000 values are refused early. A fault of the text outranks the mistake of the
+// first entry (a list for a descriptor).
+std::string laughs() {
+  std::string text = "resources:\n  - descriptor: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int level = 1; level < 10; ++level) {
+    std::string list, alias = "*a" + std::to_string(level - 1);
+    for (int i = 0; i < 10; ++i) list += (i ? ", " : "") + alias;
+    text += "  - descriptor: &a" + std::to_string(level) + " [" + list + "]\n";
+  }
+  return text;
+}
+
+std::string repeats() {
+  std::string text = "resources:\n  - descriptor: &a [lol";
+  for (int i = 1; i < 1000; ++i) text += ", lol";
+  text += "]\n";
+  for (int i = 0; i < 20000; ++i) text += "  - descriptor: *a\n";
+  return text;
+}
+
+TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {laughs(), "visasim: laughs.yaml:8: yaml: anchors hold more than 4194304 values in all"},
+      {repeats(), "visasim: laughs.yaml:13337: yaml: aliases repeat more text than a station file may hold "
+                  "(67108864 bytes with the file)"},
+  };
+  for (const auto &c : cases) {
+    SimStation st;
+    std::string message;
+    EXPECT_EQ(sim_parse_station(c.text, "laughs.yaml", &st, &message), VI_ERROR_INV_SETUP);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+// Numbers of the station file are read with a decimal point whatever the locale.
+TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
+  const std::string why = comma_locale::Use();
+  if (!why.empty()) {  // a missing locale is a failure, not a pass in "C"
+    comma_locale::Leave();
+    FAIL() << why;
+  }
+  SimStation st;
+  std::string message;
+  const ViStatus good = sim_parse_station(
+      "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n"
+      "     device: dmm, signal: {volt: 2.5, curr: -1.5e-3}, noise: 0.000002, reading_time: 0.020}\n",
+      "decimals.yaml", &st, &message);
+  SimStation comma;
+  std::string refused;
+  const ViStatus bad = sim_parse_station(
+      "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n"
+      "     device: dmm, signal: {volt: '2,5'}}\n",
+      "comma.yaml", &comma, &refused);
+  comma_locale::Leave();
+  ASSERT_EQ(good, VI_SUCCESS) << message;
+  EXPECT_EQ(st.resources[0].dmm.signal[SIM_VOLT], 2.5);
+  EXPECT_EQ(st.resources[0].dmm.signal[SIM_CURR], -1.5e-3);
+  EXPECT_EQ(st.resources[0].dmm.noise, 0.000002);
+  EXPECT_EQ(st.resources[0].dmm.reading_time, 0.020);
+  EXPECT_EQ(bad, VI_ERROR_INV_SETUP);
+  EXPECT_EQ(refused, "visasim: comma.yaml:3: volt: must be a number");
 }
 
 TEST(StationFile, AnUnreadableFileIsASystemError) {
@@ -131,6 +243,13 @@ const Refused kRefused[] = {
     {"nested_100000_deep",
      [] { return write_station_file("resources: " + std::string(100000, '[') + std::string(100000, ']') + "\n"); },
      VI_ERROR_INV_SETUP, ":1: nested too deeply (500 levels)"},
+    {"anchors_holding_millions_of_values",
+     [] {
+       std::string values;
+       for (int i = 0; i < (4 << 20); ++i) values += "0,";
+       return write_station_file("resources: []\nfind_next: &a [" + values + "0]\n");
+     },
+     VI_ERROR_INV_SETUP, ":2: yaml: anchors hold more than 4194304 values in all"},
     {"binary", [] { return write_station_file(std::string("\x7F" "ELF\x02\x01\x01\x00\x00\xFF\xFE", 11)); },
      VI_ERROR_INV_SETUP, ":1: not UTF-8 text"},
     {"latin1_on_line_3", [] { return write_station_file("resources:\n  # a comment\n  # caf\xE9\n"); },

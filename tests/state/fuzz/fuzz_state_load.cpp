@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -23,8 +24,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     std::fprintf(stderr, "fuzz_state_load: cannot start the toolkit or load the panels\n");
     std::exit(1);
   }
-  const char *shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  scratchFile = std::string(shm) + "/fuzz-state-" + std::to_string(getpid()) + ".st";
+  // The runner's scratch folder when it names one; the file goes when the run ends.
+  const char *dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  scratchFile = std::string(dir) + "/fuzz-state-" + std::to_string(getpid()) + ".st";
+  std::atexit([] { std::remove(scratchFile.c_str()); });
   return 0;
 }
 

@@ -15,8 +15,10 @@ std::string scratchFile;
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  const char *shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  scratchFile = std::string(shm) + "/fuzz-station-" + std::to_string(getpid()) + ".yaml";
+  // The runner's scratch folder when it names one; the file goes when the run ends.
+  const char *dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  scratchFile = std::string(dir) + "/fuzz-station-" + std::to_string(getpid()) + ".yaml";
   std::atexit([] { std::remove(scratchFile.c_str()); });
   return 0;
 }
