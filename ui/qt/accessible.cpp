@@ -54,6 +54,7 @@ class ShownText : public QAccessibleTextInterface {
 class FieldAccess : public QAccessibleWidget, public ShownText {
  public:
   explicit FieldAccess(Field *f) : QAccessibleWidget(f, QAccessible::StaticText) {}
+  using ShownText::text;
   QString shown() const override { return static_cast<Field *>(widget())->text(); }
 
   void *interface_cast(QAccessible::InterfaceType t) override {
@@ -214,6 +215,7 @@ class RingItemAccess : public QAccessibleInterface, public Acting {
 class RingAccess : public QAccessibleWidget, public ShownText {
  public:
   explicit RingAccess(Ring *r) : QAccessibleWidget(r, QAccessible::ComboBox) {}
+  using ShownText::text;
   Ring *ring() const { return static_cast<Ring *>(widget()); }
   QString shown() const override { return ring()->currentText(); }
 
