@@ -1,13 +1,16 @@
 /* Preloaded into build/dmm by bench/xvfb-cyclic.sh: counts the readings the program takes
  * (vxm_read_Q) and the frames it paints (QBackingStore::beginPaint, where each frame makes
  * its round trip to the X server) into the file RUN_COUNTER_FILE names, two 64-bit
- * counters the script reads while the program runs. The program itself is not changed. */
+ * counters the script reads while the program runs. The program itself is not changed.
+ * Its children (Qt starts dbus-launch) neither load it nor open the file: both variables
+ * leave the environment when it loads. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,9 +22,39 @@ struct Counts {
 static struct Counts unshared;             /* when no file is named */
 static struct Counts *counts = &unshared;  /* the shared counters */
 
+/* Takes every entry naming this library out of LD_PRELOAD (blank- or colon-separated). */
+static void UnloadForChildren(void) {
+  const char *preload = getenv("LD_PRELOAD");
+  if (!preload) return;
+  char *kept = strdup(preload);
+  if (!kept) return;
+  char *out = kept;
+  for (const char *p = preload; *p;) {
+    size_t n = strcspn(p, " :");
+    const int ours = n >= 17 && memcmp(p + n - 17, "librun_counter.so", 17) == 0;
+    if (n > 0 && !ours) {
+      if (out != kept) *out++ = ':';
+      memmove(out, p, n);
+      out += n;
+    }
+    p += n;
+    p += strspn(p, " :");
+  }
+  *out = '\0';
+  if (*kept)
+    setenv("LD_PRELOAD", kept, 1);
+  else
+    unsetenv("LD_PRELOAD");
+  free(kept);
+}
+
 __attribute__((constructor)) static void OpenCounters(void) {
-  const char *path = getenv("RUN_COUNTER_FILE");
-  if (!path || !*path) return;
+  UnloadForChildren();
+  const char *named = getenv("RUN_COUNTER_FILE");
+  if (!named || !*named) return;
+  char path[4096];
+  snprintf(path, sizeof path, "%s", named);
+  unsetenv("RUN_COUNTER_FILE");
   int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0 || ftruncate(fd, sizeof *counts) != 0) {
     perror(path);

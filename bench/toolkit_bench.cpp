@@ -1,8 +1,14 @@
-// Drawing cost of a reading: RESULT written and the panel's events processed, on Qt's
-// offscreen platform; and the same value written again, which must draw nothing.
+// Drawing cost of a reading: RESULT written and the panel's events processed; the same
+// value written again, which must draw nothing; and the cost of one frame that shows a
+// changed indicator, drawn at once. On Qt's offscreen platform unless QT_QPA_PLATFORM
+// says otherwise (bench/xvfb-cyclic.sh runs it on Xvfb).
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "ui/dmm_uir.h"
@@ -46,6 +52,71 @@ void SameSettingsRedrawn(benchmark::State &state) {
 }
 BENCHMARK(SameSettingsRedrawn);
 
+// One frame showing a changed indicator: the value written, the frame drawn now and the
+// events processed, as a reading's loop does; SameReading is its yardstick without a frame.
+// The argument is a pause in µs before each frame, as between the frames of a cyclic run
+// (caches grow cold meanwhile); only the frame is timed.
+template <typename Write>
+void Frame(benchmark::State &state, Write write) {
+  const auto pause = std::chrono::microseconds(state.range(0));
+  int64_t i = 0;
+  for (auto _ : state) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    const auto start = std::chrono::steady_clock::now();
+    write(i++);
+    ProcessDrawEvents();
+    ProcessSystemEvents();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+#define FRAME_BENCHMARK(name)                \
+  BENCHMARK(name)->UseManualTime()->Arg(0); \
+  BENCHMARK(name)->UseManualTime()->Arg(20000)->Iterations(100)
+
+// The yardstick: the same value written, so no frame is drawn.
+void NoFrame(benchmark::State &state) {
+  Frame(state, [](int64_t) { SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5); });
+}
+FRAME_BENCHMARK(NoFrame);
+
+void ResultFrame(benchmark::State &state) {
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::RESULT, -1.234567e-10 * double(1 + i % 1000)); });
+}
+FRAME_BENCHMARK(ResultFrame);
+
+void ShortResultFrame(benchmark::State &state) {  // "0.000000E+0" and "1.000000E+0"
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::RESULT, double(i % 2)); });
+}
+FRAME_BENCHMARK(ShortResultFrame);
+
+void AddressFrame(benchmark::State &state) {
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::K, uint16_t(i % 2 ? 65535 : 12)); });
+}
+FRAME_BENCHMARK(AddressFrame);
+
+void UnitsFrame(benchmark::State &state) {
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::UNITS, i % 2 ? "    U=" : "    R="); });
+}
+FRAME_BENCHMARK(UnitsFrame);
+
+void LedFrame(benchmark::State &state) {
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::LED, int32_t(i % 2)); });
+}
+FRAME_BENCHMARK(LedFrame);
+
+void StartFrame(benchmark::State &state) {
+  Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::START, int32_t(i % 2)); });
+}
+FRAME_BENCHMARK(StartFrame);
+
+// Lets the window manager and the server map and expose the panel before any timing.
+void Settle() {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) ProcessSystemEvents();
+  ProcessDrawEvents();
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -54,7 +125,7 @@ int main(int argc, char **argv) {
   mainPanelForBench = LoadPanel(0, "dmm.uir", MP);
   if (mainPanelForBench < 0) return 1;
   DisplayPanel(mainPanelForBench);
-  ProcessSystemEvents();
+  Settle();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   DiscardPanel(mainPanelForBench);

@@ -6,13 +6,17 @@
 #      bare_loop (the same four driver calls per reading, no UI), at reading times 0, 1 ms
 #      and 20 ms: readings/s, ratio, microseconds added per reading, frames drawn per second;
 #   3. build/dmm idle: CPU time as a share of one core;
-#   4. start-up to the first window, in demo mode and with one instrument, against
-#      bare_window (a bare Qt program of the same widgets).
-# Medians of PAIRS pairs. Usage: bench/xvfb-cyclic.sh [DISPLAY_NUMBER]   (default 99)
+#   4. start-up to the main panel, in demo mode (its question answered at once) and with
+#      one instrument, against bare_window (a bare Qt program of the same widgets), by
+#      bench/startup-ratio.sh;
+#   5. the cost of a frame: toolkit_bench's frames of a changed indicator, each less the
+#      same loop pass without a frame, back to back and after a 20 ms pause.
+# Medians of PAIRS pairs; SECTIONS="4 5" runs only those; BUILD=dir times another build tree.
+# Usage: bench/xvfb-cyclic.sh [DISPLAY_NUMBER]   (default 99)
 # Needs the tree built (scripts/setup.sh), Xvfb, openbox, xdotool and python3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$PWD/build
+build=${BUILD:-$PWD/build}  # another build tree, to compare two versions
 number=${1:-99}
 export DISPLAY=:$number
 PAIRS=${PAIRS:-7}
@@ -21,7 +25,7 @@ SECONDS_EACH=${SECONDS_EACH:-2}
 for tool in Xvfb openbox xdotool python3; do
   command -v "$tool" >/dev/null || { echo "xvfb-cyclic: $tool is not installed" >&2; exit 1; }
 done
-for f in dmm cyclic_bench bare_loop bare_window first_window librun_counter.so; do
+for f in dmm cyclic_bench toolkit_bench bare_loop bare_window first_window librun_counter.so; do
   [ -e "$build/$f" ] || { echo "xvfb-cyclic: $build/$f is missing; run scripts/setup.sh" >&2; exit 1; }
 done
 
@@ -68,6 +72,7 @@ resources:
     model_code: 0x0FFC
 EOF
 
+want() { [[ " ${SECTIONS:-1 2 3 4 5} " == *" $1 "* ]]; }  # the sections to run
 median() { python3 -c 'import statistics,sys; print(statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
 now() { date +%s.%N; }
 counts() { od -An -tu8 -w16 "$1" | awk '{print $1, $2}'; }  # readings frames
@@ -102,9 +107,13 @@ stop_dmm() {
   dmm=
 }
 
+if want 1; then
 echo "== 1. cyclic_bench on $DISPLAY (the program's loop, panels shown, against the bare loop)"
 "$build/cyclic_bench" --benchmark_counters_tabular=true 2>/dev/null | sed -n '/^Benchmark\|^---\|^Cyclic/p'
 
+fi
+
+if want 2; then
 echo
 echo "== 2. build/dmm in a cyclic run against bare_loop, medians of $PAIRS pairs of ${SECONDS_EACH} s"
 printf '%-13s %12s %12s %7s %10s %9s\n' "reading time" "bare/s" "panel/s" "ratio" "µs added" "frames/s"
@@ -130,6 +139,9 @@ print(p, p/b, (1/p-1/b)*1e6, ($f1-$f0)/t)")
     "$(median "${panel[@]}")" "$(median "${ratio[@]}")" "$(median "${added[@]}")" "$(median "${fps[@]}")"
 done
 
+fi
+
+if want 3; then
 echo
 echo "== 3. build/dmm idle with an instrument, 10 s"
 station 0.020 "$work/station.yaml"
@@ -142,17 +154,31 @@ c1=$(ticks); t1=$(now)
 stop_dmm
 python3 -c "print('CPU %.2f %% of a core' % (($c1-$c0)/$(getconf CLK_TCK)/($t1-$t0)*100))"
 
+fi
+
+if want 4; then
 echo
-echo "== 4. start-up to the first window, ms, medians of $((PAIRS * 2 + 1)) runs each"
-demo=() inst=() bare=() rdemo=() rinst=()
+echo "== 4. start-up to the main panel, medians of $((PAIRS * 2 + 1)) runs each, as ratios to the bare window"
 station 0.020 "$work/station.yaml"
-for _ in $(seq $((PAIRS * 2 + 1))); do
-  b=$("$build/first_window" "$build/bare_window" 2>/dev/null)
-  d=$(DMM_STATION=$work/none.yaml "$build/first_window" "$build/dmm" 2>/dev/null)
-  i=$(DMM_STATION=$work/station.yaml "$build/first_window" "$build/dmm" 2>/dev/null)
-  bare+=("$b") demo+=("$d") inst+=("$i")
-  rdemo+=("$(python3 -c "print($d/$b)")") rinst+=("$(python3 -c "print($i/$b)")")
+for mode in demo instrument; do
+  file=$work/none.yaml
+  [ $mode = demo ] || file=$work/station.yaml
+  ratio=$(BUILD=$build bench/startup-ratio.sh "$file" $((PAIRS * 2 + 1)) 2>"$work/startup.txt")
+  printf '%-11s %s x  (%s)\n' "$mode" "$ratio" "$(cat "$work/startup.txt")"
 done
-printf 'bare Qt window %.1f; demo mode %.1f (%.2f x); one instrument %.1f (%.2f x)\n' \
-  "$(median "${bare[@]}")" "$(median "${demo[@]}")" "$(median "${rdemo[@]}")" \
-  "$(median "${inst[@]}")" "$(median "${rinst[@]}")"
+
+fi
+
+if want 5; then
+echo
+echo "== 5. the cost of a frame on $DISPLAY, µs: the frame's loop pass less the same pass without one"
+QT_QPA_PLATFORM=xcb "$build/toolkit_bench" --benchmark_filter='Frame' --benchmark_format=csv 2>/dev/null |
+  python3 -c '
+import csv, sys
+rows = {r["name"]: float(r["real_time"]) / 1000 for r in csv.DictReader(l for l in sys.stdin if l.startswith(("name", "\"")))}
+print("%-18s %12s %16s" % ("indicator", "back to back", "after 20 ms"))
+for name in ("ResultFrame", "ShortResultFrame", "AddressFrame", "UnitsFrame", "LedFrame", "StartFrame"):
+    hot = rows[name + "/0/manual_time"] - rows["NoFrame/0/manual_time"]
+    cold = rows[name + "/20000/iterations:100/manual_time"] - rows["NoFrame/20000/iterations:100/manual_time"]
+    print("%-18s %12.1f %16.1f" % (name[:-5], hot, cold))'
+fi

@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/operator.h"
 #include "tests/ui/panel_fixture.h"
@@ -154,6 +157,35 @@ TEST_F(Frames, APopupRaisedDuringARunIsDrawnAndAnswered) {
   EXPECT_EQ(op::PopupsShown(), 2);
   EXPECT_GT(popupPaintsShown, 0) << "the popup was not drawn";
   EXPECT_EQ(resultBehind, "4.900000E+1") << "the panel behind the popup shows an old reading";
+}
+
+TEST_F(Frames, AChangedIndicatorRepaintsItselfAloneNotThePanelBehindIt) {
+  // Every widget a frame paints.
+  class AllPaints : public QObject {
+   public:
+    std::vector<QObject *> painted;
+
+   protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+      if (e->type() == QEvent::Paint) painted.push_back(o);
+      return false;
+    }
+  } paints;
+  const std::pair<int, std::function<void()>> changes[] = {
+      {mp::RESULT, [&] { SetCtrlVal(mp_, mp::RESULT, 2.0); }},
+      {mp::UNITS, [&] { SetCtrlVal(mp_, mp::UNITS, "    R="); }},
+      {mp::K, [&] { SetCtrlVal(mp_, mp::K, uint16_t{65535}); }},
+      {mp::LED, [&] { SetCtrlVal(mp_, mp::LED, int32_t{1}); }},
+  };
+  qApp->installEventFilter(&paints);
+  for (const auto &[control, change] : changes) {
+    paints.painted.clear();
+    change();
+    ProcessDrawEvents();
+    EXPECT_EQ(paints.painted, std::vector<QObject *>{tk::FindControl(mp_, control)->widget})
+        << "control " << control;
+  }
+  qApp->removeEventFilter(&paints);
 }
 
 }  // namespace

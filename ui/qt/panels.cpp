@@ -257,6 +257,7 @@ void BuildControl(Panel &p, Control &c) {
   if (!d.operable && d.kind != uir::Kind::TextMsg) w->setFocusPolicy(Qt::NoFocus);
   if (d.label && d.labelX != uir::NOT_PLACED)
     c.label = MakeLabel(parent, c.labelText, d.labelX, d.labelY, FontOf(d, d.labelFontSize));
+  if (d.kind == uir::Kind::List && c.label) static_cast<CheckList *>(w)->setHeading(c.label);
   if (d.kind == uir::Kind::Switch) {
     c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
     c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
@@ -277,6 +278,38 @@ void InitControl(Control &c) {
   if (d.itemCount > 0) {
     c.shown = d.designItem;
     c.value = d.items[d.designItem].value;
+  }
+}
+
+// Whether the widget covers nothing but the panel's background: only frames of
+// decorations that lie wholly around it, no fill, no edge and no other widget.
+bool OverPlainBackground(Panel &p, QWidget *w) {
+  const QRect area = w->geometry();
+  for (QObject *o : p.content->children()) {
+    auto *other = qobject_cast<QWidget *>(o);
+    if (!other || other == w || other->objectName() == QLatin1String("dmmFocusMark") ||
+        !other->geometry().intersects(area))
+      continue;
+    const Control *c = nullptr;
+    for (const Control &candidate : p.controls)
+      if (candidate.widget == other) c = &candidate;
+    const bool decoration = c && c->def->kind == uir::Kind::Decoration;
+    // A bare decoration draws a one-pixel bevel along its edges and nothing inside.
+    if (!decoration || c->def->backColor != uir::NO_COLOR ||
+        !other->geometry().adjusted(1, 1, -1, -1).contains(area))
+      return false;
+  }
+  return true;
+}
+
+// Fields without a colour of their own and lamps paint the panel's background where that
+// is all that lies behind them, so that a changed value repaints the indicator alone.
+void MakeIndicatorsOpaque(Panel &p) {
+  const QColor background = p.content->palette().color(QPalette::Window);
+  for (Control &c : p.controls) {
+    if (!OverPlainBackground(p, c.widget)) continue;
+    if (auto *field = dynamic_cast<Field *>(c.widget)) field->setBackdrop(background);
+    if (auto *lamp = dynamic_cast<Lamp *>(c.widget)) lamp->setBackdrop(background);
   }
 }
 
@@ -377,6 +410,7 @@ int LoadPanel(int parent, const char *file, int resourceId) {
     ShowControl(c);
   }
   StackDecorations(*p);
+  MakeIndicatorsOpaque(*p);
   if (def->hasMenuBar) p->menuBar = BuildMenuBar(*p);
   ChainFocus(*p);
   AddPanelKeys(*p);

@@ -4,9 +4,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "ui/qt/cp1251.h"
 
@@ -14,15 +14,21 @@ namespace tk {
 namespace {
 
 // Scientific with six digits after the point and the shortest exponent: 1.250000E+0.
+// to_chars, as printf would follow the process locale's decimal comma.
 QString Scientific(double v) {
   if (std::isnan(v)) return QStringLiteral("NaN");
   if (std::isinf(v)) return v > 0 ? QStringLiteral("+Inf") : QStringLiteral("-Inf");
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6E", v);
-  char *e = std::strchr(buf, 'E');
-  char *digits = e + 2;
-  while (digits[0] == '0' && digits[1] != '\0') std::memmove(digits, digits + 1, std::strlen(digits));
-  return QString::fromLatin1(buf);
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
+  const std::string_view text(buf, size_t(r.ptr - buf));  // d.dddddde[+-]dd...
+  const size_t e = text.find('e');
+  std::string_view exponent = text.substr(e + 2);
+  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+  QString shown = QString::fromLatin1(text.data(), qsizetype(e));
+  shown += QLatin1Char('E');
+  shown += QLatin1Char(text[e + 1]);
+  shown += QLatin1String(exponent.data(), qsizetype(exponent.size()));
+  return shown;
 }
 
 }  // namespace

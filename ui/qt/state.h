@@ -32,6 +32,7 @@ namespace tk {
 
 class BusyWatch;
 class Pacer;
+class GlyphFonts;
 
 // A ring's or list's item as the program wrote it.
 struct Item {
@@ -100,6 +101,9 @@ struct State {
   // The item texts each ring's and list's widget holds, as the program wrote them: every
   // reading redraws the range ring with the same items, and comparing them costs no Qt call.
   std::map<const QWidget *, std::vector<std::string>> widgetItems;
+
+  // --- Drawing (widgets.cpp).
+  QPointer<GlyphFonts> glyphFonts;  // the number glyphs of each font fields draw in; made with the first
 
   // --- Frame pacing (frames.cpp).
   FrameClock frameClock = nullptr;                // the clock it reads; nullptr: the steady clock

@@ -2,9 +2,21 @@
 #include "ui/qt/widgets.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QGlyphRun>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "ui/qt/state.h"
 
 namespace tk {
 namespace {
@@ -29,6 +41,118 @@ void DrawBevel(QPainter &p, QRect r, bool sunken) {
 
 }  // namespace
 
+// The glyphs of the characters numbers are written with, in one font at one pixel ratio,
+// so that a number is drawn from them without laying the text out: a reading's frame
+// draws a new number each time. The font's kerning of each pair is kept with them (its
+// "11" is narrower). Used only where it draws exactly what drawText draws: probes must
+// come out the same.
+class FieldGlyphs {
+ public:
+  FieldGlyphs(const QFont &font, qreal pixelRatio) : font_(font), ratio_(pixelRatio) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QFontMetricsF m(font);
+    usable_ = raw.isValid();
+    for (int i = 0; usable_ && i < CHARS.size(); ++i) {
+      const QList<quint32> index = raw.glyphIndexesForString(QString(CHARS[i]));
+      usable_ = index.size() == 1 && index[0] != 0;
+      if (usable_) {
+        glyph_[i] = index[0];
+        advance_[i] = m.horizontalAdvance(CHARS[i]);
+      }
+    }
+    for (int i = 0; usable_ && i < CHARS.size(); ++i)
+      for (int j = 0; j < CHARS.size(); ++j)
+        kerning_[i][j] = m.horizontalAdvance(QString(CHARS[i]) + CHARS[j]) - advance_[i] - advance_[j];
+    run_.setRawFont(raw);
+    ascent_ = m.ascent();
+    height_ = m.height();
+    usable_ = usable_ && DrawsAsLayout();
+  }
+
+  bool fits(const QFont &font, qreal pixelRatio) const { return font == font_ && pixelRatio == ratio_; }
+
+  // Draws the text as drawText(box, alignment | AlignVCenter | TextSingleLine) would;
+  // false, drawing nothing, for a text of other characters.
+  bool draw(QPainter &p, const QRect &box, Qt::Alignment align, const QString &text) {
+    if (!usable_ || text.isEmpty()) return false;
+    glyphs_.resize(text.size());
+    positions_.resize(text.size());
+    qreal x = 0;
+    for (int i = 0, previous = -1; i < text.size(); ++i) {
+      const int k = int(CHARS.indexOf(text[i]));
+      if (k < 0) return false;
+      if (previous >= 0) x += kerning_[previous][k];
+      glyphs_[i] = glyph_[k];
+      positions_[i] = QPointF(x, 0);
+      x += advance_[k];
+      previous = k;
+    }
+    run_.setGlyphIndexes(glyphs_);
+    run_.setPositions(positions_);
+    const qreal left = align & Qt::AlignRight ? box.x() + box.width() - x : box.x();
+    p.drawGlyphRun(QPointF(left, box.y() + (box.height() - height_) / 2 + ascent_), run_);
+    return true;
+  }
+
+ private:
+  static constexpr QStringView CHARS = u"0123456789.+-E";
+
+  bool DrawsAsLayout() {
+    const QString probes[] = {QStringLiteral("-1.234567E-10"), QStringLiteral("+9.900000E+37"),
+                              QStringLiteral("65535"), QStringLiteral("-1.111111E-11"),
+                              QStringLiteral("7.417411E+1"), QStringLiteral("0.8E-+")};
+    const QSize size(int(std::ceil(ascent_ * 20)), int(std::ceil(height_ + 4)));
+    for (const QString &probe : probes)
+      for (Qt::Alignment align : {Qt::AlignRight, Qt::AlignLeft}) {
+        QImage laidOut(size * ratio_, QImage::Format_RGB32), cached(size * ratio_, QImage::Format_RGB32);
+        for (QImage *image : {&laidOut, &cached}) {
+          image->setDevicePixelRatio(ratio_);
+          image->fill(Qt::white);
+        }
+        const QRect box(1, 1, size.width() - 2, size.height() - 2);
+        QPainter a(&laidOut);
+        a.setFont(font_);
+        a.drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, probe);
+        a.end();
+        QPainter b(&cached);
+        draw(b, box, align, probe);
+        b.end();
+        if (laidOut != cached) return false;
+      }
+    return true;
+  }
+
+  QFont font_;
+  qreal ratio_;
+  bool usable_ = false;
+  quint32 glyph_[CHARS.size()] = {};
+  qreal advance_[CHARS.size()] = {};
+  qreal kerning_[CHARS.size()][CHARS.size()] = {};  // added between a pair of them
+  qreal ascent_ = 0, height_ = 0;
+  QGlyphRun run_;
+  QList<quint32> glyphs_;  // kept between draws, as are their positions
+  QList<QPointF> positions_;
+};
+
+// The glyphs of every font fields draw numbers in, shared by the fields; they go with the
+// application, as the fonts do.
+class GlyphFonts : public QObject {
+ public:
+  using QObject::QObject;
+  std::vector<std::unique_ptr<FieldGlyphs>> fonts;
+};
+
+namespace {
+
+FieldGlyphs *GlyphsFor(const QFont &font, qreal pixelRatio) {
+  if (!state.glyphFonts) state.glyphFonts = new GlyphFonts(QCoreApplication::instance());
+  for (const std::unique_ptr<FieldGlyphs> &g : state.glyphFonts->fonts)
+    if (g->fits(font, pixelRatio)) return g.get();
+  return state.glyphFonts->fonts.emplace_back(std::make_unique<FieldGlyphs>(font, pixelRatio)).get();
+}
+
+}  // namespace
+
 Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
     : QFrame(parent), background_(background), align_(align) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -43,13 +167,40 @@ void Field::setText(const QString &text) {
   AnnounceValue(this, text_);
 }
 
+void Field::setBackdrop(QColor panelBackground) {
+  if (background_.isValid() || !panelBackground.isValid()) return;
+  background_ = panelBackground;
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect Field::textBox() const { return contentsRect().adjusted(2, 0, -2, 0); }
+
+QFont Field::drawingFont() const {
+  const QFont &f = font();
+  const qreal room = textBox().width();
+  // Most texts fit with room to spare: the characters' own advances, which the font engine
+  // keeps, settle it without laying the text out.
+  QFontMetricsF m(f, this);
+  qreal sum = 0;
+  for (QChar c : text_) sum += m.horizontalAdvance(c);
+  if (sum <= room * 0.9) return f;
+  QFont fitted = f;
+  while (QFontMetricsF(fitted, this).horizontalAdvance(text_) > room && fitted.pixelSize() > 1)
+    fitted.setPixelSize(fitted.pixelSize() - 1);
+  return fitted;
+}
+
 void Field::paintEvent(QPaintEvent *e) {
   QPainter p(this);
-  QRect inner = contentsRect();
   if (background_.isValid()) p.fillRect(rect(), background_);
   p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(inner.adjusted(2, 0, -2, 0), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine,
-             text_);
+  const QFont f = drawingFont();
+  const qreal ratio = devicePixelRatioF();
+  if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
+  paintedOnce_ = true;
+  p.setFont(f);
+  if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
+    p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
   p.end();
   QFrame::paintEvent(e);
 }
@@ -99,8 +250,14 @@ void Lamp::setOn(bool on) {
   AnnounceValue(this, on_);
 }
 
+void Lamp::setBackdrop(QColor panelBackground) {
+  backdrop_ = panelBackground;
+  setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+}
+
 void Lamp::paintEvent(QPaintEvent *) {
   QPainter p(this);
+  if (backdrop_.isValid()) p.fillRect(rect(), backdrop_);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QColor(0x30, 0x30, 0x30));
   p.setBrush(on_ ? onColor_ : offColor_);
@@ -189,6 +346,114 @@ void FocusMark::paintEvent(QPaintEvent *) {
   pen.setJoinStyle(Qt::MiterJoin);
   p.setPen(pen);
   p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+namespace {
+
+// The words of a text and where each starts.
+std::vector<std::pair<int, QString>> Words(const QString &text) {
+  std::vector<std::pair<int, QString>> words;
+  for (int i = 0; i < text.size();) {
+    if (text[i].isSpace()) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < text.size() && !text[end].isSpace()) ++end;
+    words.emplace_back(i, text.mid(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+// Draws a list's items in the columns of its heading.
+class Columns : public QStyledItemDelegate {
+ public:
+  explicit Columns(CheckList *list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const std::vector<int> rights = list_->columnRights(opt.font);
+    const auto words = Words(opt.text);
+    if (rights.empty() || words.size() != rights.size()) return QStyledItemDelegate::paint(p, option, index);
+    opt.text.clear();
+    QStyle *style = list_->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, list_);
+    const QRect box = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list_);
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                            : QPalette::Text));
+    const QFontMetrics m(opt.font);
+    for (size_t k = 0; k < words.size(); ++k) {
+      const int w = m.horizontalAdvance(words[k].second);
+      p->drawText(QRect(rights[k] - w, box.top(), w, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+                  words[k].second);
+    }
+    p->restore();
+  }
+
+ private:
+  CheckList *list_;
+};
+
+CheckList::CheckList(QWidget *parent) : QListWidget(parent) { setItemDelegate(new Columns(this)); }
+
+void CheckList::setHeading(QLabel *heading) {
+  heading_ = heading;
+  viewport()->update();
+}
+
+std::vector<int> CheckList::columnRights(const QFont &font) const {
+  if (!heading_) return {};
+  const auto titles = Words(heading_->text());
+  if (titles.empty()) return {};
+  // The widest entry of each column, over every item that has a word for each title.
+  const QFontMetrics m(font);
+  std::vector<int> widest(titles.size(), 0);
+  bool any = false;
+  for (int row = 0; row < count(); ++row) {
+    const auto words = Words(item(row)->text());
+    if (words.size() != titles.size()) continue;
+    any = true;
+    for (size_t k = 0; k < words.size(); ++k) widest[k] = std::max(widest[k], m.horizontalAdvance(words[k].second));
+  }
+  if (!any) return {};
+  const QFontMetrics headingMetrics(heading_->font());
+  const int gap = m.horizontalAdvance(QLatin1Char(' '));
+  const int scrolled = horizontalScrollBar()->value();
+  std::vector<int> rights;
+  int leftFree = INT_MIN / 2;  // where the next column may begin
+  for (size_t k = 0; k < titles.size(); ++k) {
+    const auto &[start, title] = titles[k];
+    const int centre = heading_->contentsRect().left() + headingMetrics.horizontalAdvance(heading_->text().left(start)) +
+                       headingMetrics.horizontalAdvance(title) / 2;
+    const int x = viewport()->mapFrom(heading_->parentWidget(), heading_->mapToParent(QPoint(centre, 0))).x() - scrolled;
+    const int right = std::max(x + (widest[k] + 1) / 2, leftFree + widest[k]);
+    rights.push_back(right);
+    leftFree = right + gap;
+  }
+  return rights;
+}
+
+std::vector<QRect> CheckList::columnRects(int row) const {
+  QListWidgetItem *it = item(row);
+  if (!it) return {};
+  const std::vector<int> rights = columnRights(font());
+  const auto words = Words(it->text());
+  if (rights.empty() || words.size() != rights.size()) return {};
+  const QFontMetrics m(font());
+  const QRect line = visualItemRect(it);
+  std::vector<QRect> rects;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const int w = m.horizontalAdvance(words[k].second);
+    rects.emplace_back(rights[k] - w, line.top(), w, line.height());
+  }
+  return rects;
 }
 
 void CheckList::keyPressEvent(QKeyEvent *e) {

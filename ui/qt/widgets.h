@@ -3,6 +3,7 @@
 // actions at once, and the focus mark.
 #pragma once
 #include <QColor>
+#include <QLabel>
 #include <QComboBox>
 #include <QFrame>
 #include <QListWidget>
@@ -10,15 +11,24 @@
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace tk {
 
-// A read-only one-line field; repaints only when its text changes.
+// A read-only one-line field; repaints only when its text changes. A text wider than the
+// field is drawn in a smaller size of the field's font, so that all of it shows.
+class FieldGlyphs;
+
 class Field : public QFrame {
  public:
   Field(QWidget *parent, QColor background, Qt::Alignment align);
   void setText(const QString &text);
+  // Where nothing but the panel's plain background lies behind it, the field paints that
+  // colour itself, so that a changed text repaints the field alone.
+  void setBackdrop(QColor panelBackground);
   const QString &text() const { return text_; }
+  QRect textBox() const;     // where the text goes
+  QFont drawingFont() const;  // the font the current text is drawn in
 
  protected:
   void paintEvent(QPaintEvent *) override;
@@ -27,6 +37,8 @@ class Field : public QFrame {
   QString text_;
   QColor background_;
   Qt::Alignment align_;
+  FieldGlyphs *glyphs_ = nullptr;         // the number glyphs of the font last drawn in
+  bool paintedOnce_ = false;              // a field that never changes needs no glyphs
 };
 
 // Two-position switch; the operator flips it with a click or the space key.
@@ -52,6 +64,7 @@ class Lamp : public QWidget {
  public:
   Lamp(QWidget *parent, QColor on, QColor off);
   void setOn(bool on);
+  void setBackdrop(QColor panelBackground);  // as a field's
   bool isOn() const { return on_; }
 
  protected:
@@ -60,6 +73,7 @@ class Lamp : public QWidget {
  private:
   bool on_ = false;
   QColor onColor_, offColor_;
+  QColor backdrop_;  // invalid: whatever lies behind shows around the lamp
 };
 
 // A frame, or a filled box when it has a colour.
@@ -80,7 +94,7 @@ class Decoration : public QWidget {
 // shows the access key.
 class Button : public QPushButton {
  public:
-  explicit Button(QWidget *parent) : QPushButton(parent) {}
+  explicit Button(QWidget *parent) : QPushButton(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
  protected:
   bool event(QEvent *e) override;
@@ -112,14 +126,25 @@ class FocusMark : public QWidget {
   QPointer<QWidget> target_;
 };
 
-// A list whose Enter key is reported.
+// A list whose Enter key is reported. Items of blank-separated words, as many as its
+// heading has, are drawn as columns under the heading's words: each column right-aligned,
+// its widest entry centred under its word, the columns apart. The items' texts stay as
+// written; other items are drawn as they are.
 class CheckList : public QListWidget {
  public:
-  explicit CheckList(QWidget *parent) : QListWidget(parent) {}
+  explicit CheckList(QWidget *parent);
+  void setHeading(QLabel *heading);
+  // Where a row's words are drawn, in the viewport; empty: the row is drawn as it is.
+  std::vector<QRect> columnRects(int row) const;
   std::function<void()> onEnter;
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+
+ private:
+  friend class Columns;
+  std::vector<int> columnRights(const QFont &font) const;  // right edges, or none
+  QPointer<QLabel> heading_;
 };
 
 }  // namespace tk
