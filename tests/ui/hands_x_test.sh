@@ -101,7 +101,7 @@ else
   [ "$status" = 0 ] || fail "the program ended with status $status"
 fi
 # The self-test sets the busy cursor before its call, which here waits the self-test's 30 s:
-# the focus mark that the click on "Cамоконтроль" gave it is drawn all the same.
+# the focus mark that the click on "Cамоконтроль" gave it, and its label, are drawn all the same.
 cat >"$work/station.yaml" <<'YAML'
 resources:
   - descriptor: VXI0::40::INSTR
@@ -122,10 +122,14 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # SELFTEST stands at 441, 217 (84 x 21) of the panel's inside, which is the window's bottom 479 rows.
 x=$((X + 441)) y=$((Y + HEIGHT - 479 + 217))
 mark="$((x - 5)) $((y - 5)) 94 31"
+label="$((x + 8)) $((y + 4)) 68 13"
 before=$("$probe" pixels $mark)
+label_before=$("$probe" pixels $label)
 xdotool mousemove $((x + 42)) $((y + 10)) click 1
 sleep 1
 [ "$("$probe" pixels $mark)" != "$before" ] || fail "during the stalled self-test its button shows no focus mark"
+# The label "ждите..." that the program writes under the busy cursor is on the screen too.
+[ "$("$probe" pixels $label)" != "$label_before" ] || fail "during the stalled self-test its button still reads Cамоконтроль"
 kill "$dmm_pid"
 
 if [ "$failures" != 0 ]; then
