@@ -57,9 +57,10 @@ bool ExamineMatch(InstrInfo *table) {
   return true;
 }
 
-// Walks every match of the search in order. Returns 0, or the VISA status that ended it.
+// Walks the matches of the search in order, at most DISCOVERY_MATCH_LIMIT of them. Returns
+// 0, or the VISA status that ended it.
 ViStatus ExamineMatches(InstrInfo *table) {
-  for (ViUInt32 i = 0; i < rsrcCount; ++i) {
+  for (ViUInt32 i = 0; i < rsrcCount && i < DISCOVERY_MATCH_LIMIT; ++i) {
     if (i > 0) {
       findStatus = viFindNext(findList, rsrcDesc);
       if (findStatus < 0) return findStatus;

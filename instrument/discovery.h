@@ -1,4 +1,4 @@
-// Descriptor rules of discovery, shared with its tests.
+// Descriptor rules and bounds of discovery, shared with its tests and dmm-read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,3 +12,7 @@ size_t ReadInterfaceName(const char *desc, char name[12]);
 // The board number: the digits just before the first ':' after the name, low 16 bits;
 // 0 when there is no ':' or no digit there.
 uint16_t ReadInterfaceNumber(const char *desc, size_t nameEnd);
+// Matches of one search that discovery examines at most. A VISA library may report any
+// count (even 0xFFFFFFFF) and answer every viFindNext, while no VXI system has more than a
+// few thousand resources: discovery stops there and goes on with what it found.
+constexpr uint32_t DISCOVERY_MATCH_LIMIT = 4096;

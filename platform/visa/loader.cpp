@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "platform/visa/trace.h"
@@ -313,7 +314,7 @@ void describe(viFlush_call, trace::Line &line, ViStatus st, ViSession vi, ViUInt
 template <typename Call, typename Forward, typename... Args>
 ViStatus traced(const char *function, Call call, Forward forward, Args... args) {
   if (!trace::On()) return forward();
-  double start = trace::Now();
+  int64_t start = trace::Now();
   ViStatus st = forward();
   trace::Line line;
   trace::Begin(line, function, start);
@@ -322,44 +323,65 @@ ViStatus traced(const char *function, Call call, Forward forward, Args... args) 
   return st;
 }
 
+// No exception crosses into a C caller: what the choice of library (or a library that
+// throws) raises becomes a status; a choice that failed is tried again at the next call.
+template <typename Body>
+ViStatus guarded(Body body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return VI_ERROR_ALLOC;
+  } catch (...) {
+    return VI_ERROR_SYSTEM_ERROR;
+  }
+}
+
 }  // namespace
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
-  bool loaded = ready();
-  return traced("viOpenDefaultRM", viOpenDefaultRM_call{}, [&] {
-    if (loaded) return table.viOpenDefaultRM(rm);
-    if (rm) *rm = VI_NULL;
-    return VI_ERROR_LIBRARY_NFOUND;
-  }, rm);
+  return guarded([&] {
+    bool loaded = ready();
+    return traced("viOpenDefaultRM", viOpenDefaultRM_call{}, [&] {
+      if (loaded) return table.viOpenDefaultRM(rm);
+      if (rm) *rm = VI_NULL;
+      return VI_ERROR_LIBRARY_NFOUND;
+    }, rm);
+  });
 }
 
 VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
-  bool loaded = ready();
-  return traced("viStatusDesc", viStatusDesc_call{}, [&] {
-    if (loaded) return table.viStatusDesc(vi, status, desc);
-    if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "No VISA library could be loaded.");
-    return VI_ERROR_LIBRARY_NFOUND;
-  }, vi, status, desc);
+  return guarded([&] {
+    bool loaded = ready();
+    return traced("viStatusDesc", viStatusDesc_call{}, [&] {
+      if (loaded) return table.viStatusDesc(vi, status, desc);
+      if (desc) std::snprintf(desc, VI_FIND_BUFLEN, "No VISA library could be loaded.");
+      return VI_ERROR_LIBRARY_NFOUND;
+    }, vi, status, desc);
+  });
 }
 
 #define VISA_EXPAND(...) __VA_ARGS__
 #define X(name, params, args)                                               \
   VISA_API ViStatus name params {                                           \
-    bool loaded = ready();                                                  \
-    return traced(#name, name##_call{}, [&] {                               \
-      return loaded ? table.name args : VI_ERROR_INV_OBJECT;                \
-    }, VISA_EXPAND args);                                                   \
+    return guarded([&] {                                                    \
+      bool loaded = ready();                                                \
+      return traced(#name, name##_call{}, [&] {                             \
+        return loaded ? table.name args : VI_ERROR_INV_OBJECT;              \
+      }, VISA_EXPAND args);                                                 \
+    });                                                                     \
   }
 VISA_SESSION_FUNCTIONS(X)
 #undef X
 
 #define X(name, params, args)                                                      \
   VISA_API ViStatus name params {                                                  \
-    bool loaded = ready();                                                         \
-    return traced(#name, name##_call{}, [&] {                                      \
-      if (!loaded) return VI_ERROR_INV_OBJECT;                                     \
-      return table.name ? table.name args : VI_ERROR_NSUP_OPER;                    \
-    }, VISA_EXPAND args);                                                          \
+    return guarded([&] {                                                           \
+      bool loaded = ready();                                                       \
+      return traced(#name, name##_call{}, [&] {                                    \
+        if (!loaded) return VI_ERROR_INV_OBJECT;                                   \
+        return table.name ? table.name args : VI_ERROR_NSUP_OPER;                  \
+      }, VISA_EXPAND args);                                                        \
+    });                                                                            \
   }
 VISA_OPTIONAL_FUNCTIONS(X)
 #undef X

@@ -1,13 +1,20 @@
 // The loader's I/O trace. Each call is one line, written with a single append, so lines of
 // concurrent callers or processes never interleave:
-//   <monotonic s> <duration s> <function> <arguments> -> <status name> <status hex> <outputs>
+//   <pid> <monotonic s> <duration s> <function> <arguments> -> <status name> <status hex> <outputs>
+// The trace never holds up or ends the program: a write that would block or fails (a full
+// disk, a FIFO whose reader stops reading or has gone) ends the trace with one line on stderr.
 #include "platform/visa/trace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +25,110 @@
 namespace trace {
 namespace {
 
+// Set once by Open (under the loader's once-only choice, which every call passes first) and
+// never closed: when the trace stops, the number is pointed at /dev/null instead, so that a
+// thread still writing can never write into a file that a later open got the same number for.
 int fd = -1;
+char shown_path[512];     // the file's name, for the messages
+bool may_raise_sigpipe;   // not a regular file: a FIFO whose reader has gone raises SIGPIPE
+uint64_t limit;           // DMM_VISA_TRACE_LIMIT, 0 for none
+std::atomic<bool> tracing{false};
+std::atomic<uint64_t> written{0};  // bytes this process has appended
+long pid;                          // on every line; a forked child writes its own
 
-// A trace that cannot be written says so once and stops; the VISA call itself goes on.
+// The line that ends a trace at its limit is no longer than this (a pid and a limit of 20 digits).
+constexpr size_t kLimitLineRoom = 100;
+
+void NoteForkedChild() { pid = static_cast<long>(getpid()); }
+
+// Whether this call ended the trace: of several threads that end it at once, one says so.
+bool Stop() { return tracing.exchange(false); }
+
+// Lets go of the file of an ended trace; the descriptor's number stays valid.
+void Release() {
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  dup3(null, fd, O_CLOEXEC);
+  close(null);
+}
+
+// A write with SIGPIPE held back in this thread: a SIGPIPE the write raises is taken from the
+// pending signals, one the program had pending already stays for it.
+ssize_t WriteWithoutSigpipe(const char *text, size_t size) {
+  sigset_t pipe_only, before;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &before);
+  sigset_t pending;
+  sigpending(&pending);
+  bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t n = write(fd, text, size);
+  int error = errno;
+  if (n < 0 && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return n;
+}
+
+// Writes all of text or ends the trace saying why.
+void Write(const char *text, size_t size) {
+  ssize_t n;
+  do n = may_raise_sigpipe ? WriteWithoutSigpipe(text, size) : write(fd, text, size);
+  while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(size)) return;
+  int error = errno;
+  if (!Stop()) return;
+  if (n >= 0)
+    std::fprintf(stderr, "visaload: cannot write the trace file %s: only %zd of %zu bytes of a line went in; tracing stops\n",
+                 shown_path, n, size);
+  else if (error == EAGAIN)
+    std::fprintf(stderr, "visaload: cannot write the trace file %s: its reader does not keep up; tracing stops\n",
+                 shown_path);
+  else
+    std::fprintf(stderr, "visaload: cannot write the trace file %s: %s; tracing stops\n", shown_path,
+                 std::strerror(error));
+  Release();
+}
+
+// Takes room for size bytes under the limit, keeping room for the line that ends the trace.
+bool Reserve(size_t size) {
+  if (limit == 0) return true;
+  uint64_t before = written.load(std::memory_order_relaxed);
+  do {
+    if (before + size + kLimitLineRoom > limit) return false;
+  } while (!written.compare_exchange_weak(before, before + size, std::memory_order_relaxed));
+  return true;
+}
+
+// Appends a line, or ends the trace with one line when the line would pass the limit.
 void Append(const char *text, size_t size) {
-  if (write(fd, text, size) >= 0) return;
-  std::fprintf(stderr, "visaload: cannot write the trace file: %s; tracing stops\n", std::strerror(errno));
-  close(fd);
-  fd = -1;
+  if (!tracing.load(std::memory_order_relaxed)) return;
+  if (Reserve(size)) {
+    Write(text, size);
+    return;
+  }
+  if (!Stop()) return;
+  char last[kLimitLineRoom + 1];
+  int n = std::snprintf(last, sizeof last, "%ld # visaload: the trace reached its limit of %llu bytes; tracing stops\n",
+                        pid, static_cast<unsigned long long>(limit));
+  if (n > 0 && static_cast<size_t>(n) < sizeof last && static_cast<uint64_t>(n) <= limit) Write(last, static_cast<size_t>(n));
+  Release();
+}
+
+// DMM_VISA_TRACE_LIMIT: a whole number of bytes above 0, or unset for none.
+bool ReadLimit() {
+  const char *text = std::getenv("DMM_VISA_TRACE_LIMIT");
+  if (text == nullptr || *text == '\0') return true;
+  const char *end = text + std::strlen(text);
+  auto [stop, error] = std::from_chars(text, end, limit);
+  if (error == std::errc() && stop == end && limit > 0) return true;
+  std::fprintf(stderr, "visaload: DMM_VISA_TRACE_LIMIT must be a number of bytes above 0, not \"%s\"; no trace\n", text);
+  limit = 0;
+  return false;
 }
 
 struct AttrInfo {
@@ -89,42 +192,71 @@ void Quoted(Line &line, const unsigned char *bytes, size_t size) {
   Put(line, size > SHOWN_BYTES ? "\"..." : "\"", size > SHOWN_BYTES ? 4 : 1);
 }
 
+// Appends n as decimal digits, at least width of them.
+void Digits(Line &line, uint64_t n, int width) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  if (error != std::errc()) return;
+  for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) Put(line, "0", 1);
+  Put(line, digits, static_cast<size_t>(end - digits));
+}
+
+// " s.uuuuuu": nanoseconds as seconds with six decimals, whatever the locale's decimal sign.
+void Seconds(Line &line, int64_t ns) {
+  uint64_t us = static_cast<uint64_t>(ns < 0 ? 0 : ns) / 1000;
+  Put(line, " ", 1);
+  Digits(line, us / 1000000, 1);
+  Put(line, ".", 1);
+  Digits(line, us % 1000000, 6);
+}
+
 }  // namespace
 
 void Open() {
+  static bool tried = false;  // the loader asks again when its choice failed for want of memory
+  if (tried) return;
+  tried = true;
   const char *path = std::getenv("DMM_VISA_TRACE");
-  if (path == nullptr || *path == '\0') return;
+  if (path == nullptr || *path == '\0' || !ReadLimit()) return;
   // Non-blocking, so that a FIFO nobody reads fails instead of holding the program.
   int opened = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (opened < 0) {
-    std::fprintf(stderr, "visaload: cannot open the trace file %s: %s\n", path, std::strerror(errno));
+    std::fprintf(stderr, "visaload: cannot open the trace file %s: %s\n", path,
+                 errno == ENXIO ? "a FIFO that nobody reads" : std::strerror(errno));
     return;
   }
-  fcntl(opened, F_SETFL, O_APPEND);
+  struct stat file {};
+  may_raise_sigpipe = fstat(opened, &file) != 0 || !S_ISREG(file.st_mode);
+  std::snprintf(shown_path, sizeof shown_path, "%s", path);
+  pid = static_cast<long>(getpid());
+  pthread_atfork(nullptr, nullptr, NoteForkedChild);
   fd = opened;
+  tracing = true;
 }
 
 void NoteLibrary(const char *path) {
-  if (fd < 0) return;
+  if (!On()) return;
   Line line{};
-  Field(line, "# visaload: process %ld calls the VISA library %s\n", static_cast<long>(getpid()),
-        path ? path : "(none: it could not be loaded)");
+  Field(line, "%ld # visaload: calls the VISA library %s\n", pid, path ? path : "(none: it could not be loaded)");
   Append(line.text, line.length);
 }
 
-bool On() { return fd >= 0; }
+bool On() { return tracing.load(std::memory_order_relaxed); }
 
-double Now() {
+int64_t Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void Begin(Line &line, const char *function, double start) {
+void Begin(Line &line, const char *function, int64_t start) {
   line.length = 0;
-  Field(line, "%.6f %.6f %s", start, Now() - start, function);
+  Digits(line, static_cast<uint64_t>(pid), 1);
+  Seconds(line, start);
+  Seconds(line, Now() - start);
+  Put(line, " ", 1);
+  Put(line, function, std::strlen(function));
 }
-
 void Field(Line &line, const char *format, ...) {
   char piece[512];
   va_list ap;
@@ -173,7 +305,7 @@ void Status(Line &line, ViStatus status) {
 void End(Line &line) {
   Put(line, "\n", 1);
   if (line.text[line.length - 1] != '\n') line.text[line.length - 1] = '\n';
-  if (fd >= 0) Append(line.text, line.length);
+  Append(line.text, line.length);
 }
 
 }  // namespace trace

@@ -1,6 +1,8 @@
-// The loader's I/O trace: with DMM_VISA_TRACE=FILE, one line per VISA call appended to FILE.
+// The loader's I/O trace: with DMM_VISA_TRACE=FILE, one line per VISA call appended to FILE
+// (at most DMM_VISA_TRACE_LIMIT bytes of them, when that is set).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "platform/visa/visa.h"
 
 namespace trace {
@@ -8,21 +10,22 @@ namespace trace {
 // The most bytes of a buffer or string a line shows; longer ones end in "...".
 constexpr size_t SHOWN_BYTES = 128;
 
-// Opens the file DMM_VISA_TRACE names, if any; a file that cannot be opened is one line on
-// stderr and no trace.
+// Opens the file DMM_VISA_TRACE names, if any, once; a file that cannot be opened, or a
+// limit that is no number of bytes, is one line on stderr and no trace.
 void Open();
 // Notes in the trace which library the calls go to (nullptr: none could be loaded).
 void NoteLibrary(const char *path);
 bool On();
-// Seconds of the monotonic clock.
-double Now();
+// Nanoseconds of the monotonic clock.
+int64_t Now();
 
-// One line being written: the call's name and timing first, then its fields.
+// One line being written: the process, the call's name and timing first, then its fields.
 struct Line {
   char text[2048];
   size_t length;
 };
-void Begin(Line &line, const char *function, double start);
+void Begin(Line &line, const char *function, int64_t start);
+// Integer fields only: a printf conversion of a floating-point number follows the locale.
 void Field(Line &line, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // name="escaped bytes", cut at SHOWN_BYTES.
 void Bytes(Line &line, const char *name, const void *data, size_t size);

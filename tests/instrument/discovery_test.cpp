@@ -1,5 +1,6 @@
 // Discovery against simulated stations: which resources reach instrList, in which order,
 // with which fields, and how VISA failures end it. Each station runs in a process of its own.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "app/shared/shared.h"
+#include "instrument/discovery.h"
 #include "instrument/instrument.h"
 #include "platform/visa/visa.h"
 #include "tests/support/fresh_process.h"
@@ -162,6 +164,23 @@ TEST(Discovery, VisaFailuresReturnTheStatusAndLeaveInstrListEmpty) {
     EXPECT_EQ(found, VI_ERROR_SYSTEM_ERROR);
     ExpectUnusedFrom(0);
   });
+}
+
+TEST(Discovery, ExaminesAtMostItsLimitOfMatchesAndKeepsWhatItFound) {
+  // A library that reports 0xFFFFFFFF matches and answers every viFindNext.
+  setenv("DMM_VISA_LIBRARY", ENDLESS_VISA_PATH, 1);
+  EXPECT_DISCOVERY({
+    EXPECT_EQ(found, 10);
+    EXPECT_EQ(rsrcCount, 0xFFFFFFFFu);
+    EXPECT_EQ(rawCount, INSTR_TABLE_SIZE);
+    EXPECT_STREQ(instrList[9].rsrcName, "VXI0::9::INSTR");
+    void *library = dlopen(ENDLESS_VISA_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto calls = reinterpret_cast<unsigned (*)()>(dlsym(library, "EndlessFindNextCalls"));
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(calls(), DISCOVERY_MATCH_LIMIT - 1);
+  });
+  unsetenv("DMM_VISA_LIBRARY");
 }
 
 TEST(Discovery, LeavesTheLastExaminedSessionClosed) {

@@ -1,5 +1,6 @@
 // The panel with the real driver on the simulated station: what the operator sees of
 // readings, ranges, functions and failures of a real instrument.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,25 @@ TEST_F(EndToEnd, CyclicRunShowsChangingReadings) {
   for (double reading : shown) EXPECT_NEAR(reading, 1.5, 0.1);
   EXPECT_EQ(::Run, 1);
   EXPECT_EQ(op::ShownText(mainPanel, mp::UNITS), "В =");
+}
+
+// An operator's first steps, the same under a locale whose decimal sign is a comma as in the
+// C locale: the start-up without a popup, a reading, and the 100 мВ range on the instrument.
+TEST_F(EndToEnd, StartUpAReadingAndThe100mVRangeWithoutAPopup) {
+  Open("VXI0::1::INSTR");
+  EXPECT_EQ(op::PopupsShown(), 0);
+  op::Toggle(mainPanel, mp::START);
+  EXPECT_NEAR(ShownResult(), 1.5, 0.1);
+
+  op::PickRingItem(mainPanel, mp::RANGE, 1);  // "100 мВ"
+  EXPECT_EQ(op::PopupsShown(), 0);
+  EXPECT_EQ(Range, 0.1);
+  ViInt16 function = 0, autoRange = 1;
+  ViReal64 range = 0;
+  ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+  EXPECT_EQ(function, VXM_FUNC_VDC);
+  EXPECT_EQ(autoRange, 0);
+  EXPECT_EQ(range, 0.1);
 }
 
 // The HP E1412A reports its ratio function by a name the driver does not select: the panel
@@ -157,6 +177,14 @@ std::vector<std::string> ReadingsOnTheWire(const std::string &trace, ViSession s
   return readings;
 }
 
+// A number as the instrument wrote it ("+1.50123400E+00"), read as the C locale reads it.
+double WireNumber(const std::string &text) {
+  double value = 0;
+  size_t sign = !text.empty() && text[0] == '+';
+  std::from_chars(text.data() + sign, text.data() + text.size(), value);
+  return value;
+}
+
 TEST_F(EndToEnd, AResetWhoseErrorCheckTimesOutLeavesNoErrorForTheNextCommand) {
   Open("VXI0::5::INSTR");
   op::ExpectMessage(kTitle, "Ошибка прибора: -222,\"Data out of range\"");
@@ -219,7 +247,7 @@ TEST_F(EndToEnd, ARealTimeoutInACyclicRunIsOnePopupAndNoReadingIsLostOrDoubled) 
   ASSERT_EQ(wire.size(), 5u) << "every pass asked once";
   EXPECT_EQ(wire[2], "timeout");
   wire.erase(wire.begin() + 2);
-  for (size_t i = 0; i < wire.size(); ++i) EXPECT_EQ(std::stod(wire[i]), shown[i]) << "reading " << i;
+  for (size_t i = 0; i < wire.size(); ++i) EXPECT_EQ(WireNumber(wire[i]), shown[i]) << "reading " << i;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
   zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
 done
+[ -f "$root/usr/share/man/man1/dmm-read.1.gz" ] || fail "the man page of dmm-read is missing"
 
 # The help opens on an installation without recommends: a viewer the help command tries is
 # a dependency.
@@ -76,4 +77,9 @@ xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   shown=$(grep -c "\"Мультиметр БК-9\": (\"dmm-panel\"" windows.txt || true)
   [ "$shown" = 1 ] || { echo "expected the panel alone, titled Мультиметр БК-9; windows:" >&2; cat windows.txt >&2; exit 1; }
 ' start-up "$root" || fail "the installed program did not open the station's multimeter"
-echo "test-deb: $deb builds, passes lintian and opens the station's multimeter"
+
+# The command-line reader, installed, on the same station: a header and two readings.
+lines=$(cd "$scratch" && "$root/usr/bin/dmm-read" --count 2 2>reader.err) ||
+  fail "the installed dmm-read failed: $(cat "$scratch/reader.err")"
+[ "$(wc -l <<<"$lines")" = 3 ] || fail "dmm-read gave not a header and two readings: $lines"
+echo "test-deb: $deb builds, passes lintian, opens the station's multimeter and reads from the command line"

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <string>
 
+#include "ui/qt/accessible.h"
+#include "ui/qt/busy.h"
+#include "ui/qt/keyboard.h"
 #include "ui/qt/state.h"
 #include "ui/qt/translation.h"
 #include "ui/runtime.h"
@@ -138,10 +141,14 @@ bool StartRuntime(int *argc, char **argv) {
   dialogFont.setPixelSize(12);
   QApplication::setFont(dialogFont);
   tk::SpeakRussian(state.application);
+  tk::KeepKeyboard();
+  tk::DescribeWidgets();
+  tk::StartBusyWatch();
   return true;
 }
 
 void StopRuntime() {
+  tk::StopBusyWatch();
   delete state.application;
   state.application = nullptr;
 }

@@ -1,19 +1,30 @@
 // The loader picks its VISA library once per process, so every case runs in a child
 // process of its own, with the environment it sets up there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <regex.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "platform/visa/visa.h"
 #include "tests/support/scratch_file.h"
+
+#include "tests/platform/visa/failing_allocations.h"
 
 namespace {
 
@@ -156,6 +167,20 @@ TEST(VisaLoader, StatusTextsComeFromTheLoadedLibraryOrSayNoneIsLoaded) {
       testing::ExitedWithCode(0), "^$");
 }
 
+TEST(VisaLoader, AnAllocationThatFailsIsAStatusAndTheNextCallChoosesTheLibraryAgain) {
+  std::string station = one_resource_station();
+  EXPECT_EXIT(
+      {
+        environment(nullptr, station.c_str());
+        ViSession rm = VI_NULL;
+        failing_allocations = true;
+        ViStatus st = viOpenDefaultRM(&rm);
+        failing_allocations = false;
+        std::exit(st == VI_ERROR_ALLOC && count_resources() == 1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
+}
+
 std::vector<std::string> TraceLines(const std::string &path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -163,20 +188,24 @@ std::vector<std::string> TraceLines(const std::string &path) {
   return lines;
 }
 
-// One documented line per call: time, duration, function, arguments, status name and value.
-// A field is name=value, the value a word or a quoted, escaped text that "..." may follow.
-// POSIX regex rather than std::regex, whose inlined code GCC 12 warns about under the sanitizers.
-const std::string kField = R"( [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+))";
-const std::string kCallLine = "^[0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField +
-                              ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" + kField + ")*$";
-
-bool IsCallLine(const std::string &line) {
+// Whether line matches the POSIX extended regular expression pattern (rather than
+// std::regex, whose inlined code GCC 12 warns about under the sanitizers).
+bool Matches(const std::string &line, const std::string &pattern) {
   regex_t re;
-  if (regcomp(&re, kCallLine.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
+  if (regcomp(&re, pattern.c_str(), REG_EXTENDED | REG_NOSUB) != 0) return false;
   const bool matches = regexec(&re, line.c_str(), 0, nullptr, 0) == 0;
   regfree(&re);
   return matches;
 }
+
+// One documented line per call: process, time, duration, function, arguments, status name
+// and value. A field is name=value, the value a word or a quoted, escaped text that "..." may
+// follow. The decimal sign is a point whatever the locale.
+const std::string kField = R"( [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+))";
+const std::string kCallLine = "^[0-9]+ [0-9]+\\.[0-9]{6} [0-9]+\\.[0-9]{6} vi[A-Za-z]+(" + kField +
+                              ")* -> [A-Z_]+ 0x[0-9A-F]{8}(" + kField + ")*$";
+
+bool IsCallLine(const std::string &line) { return Matches(line, kCallLine); }
 
 // A long line with characters to escape, a query, its answer and a read with none left.
 void TalkToTheMultimeter() {
@@ -210,9 +239,13 @@ TEST(VisaTrace, EachCallIsOneLineWithItsArgumentsStatusAndEscapedBytes) {
       testing::ExitedWithCode(0), "^$");
   std::vector<std::string> lines = TraceLines(trace);
   ASSERT_EQ(lines.size(), 10u) << lines.back();
-  EXPECT_EQ(lines[0].rfind("# visaload: process ", 0), 0u) << lines[0];
+  std::string pid = lines[0].substr(0, lines[0].find(' '));
+  EXPECT_EQ(lines[0].substr(pid.size()).rfind(" # visaload: calls the VISA library ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("libvisasim.so"), std::string::npos) << lines[0];
-  for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(IsCallLine(lines[i])) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(IsCallLine(lines[i])) << lines[i];
+    EXPECT_EQ(lines[i].rfind(pid + " ", 0), 0u) << lines[i];
+  }
   auto after = [](const std::string &line, const std::string &from) { return line.substr(line.find(from)); };
   EXPECT_EQ(after(lines[1], "viOpenDefaultRM"), "viOpenDefaultRM -> VI_SUCCESS 0x00000000 rm=0x00010001");
   EXPECT_EQ(after(lines[2], "viOpen "),
@@ -240,6 +273,161 @@ TEST(VisaTrace, AFileThatCannotBeOpenedIsOneLineOnStderrAndNoTrace) {
           std::exit(count_resources() == 1 && count_resources() == 1 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "^visaload: cannot open the trace file " + path + ": [^\n]*\n$");
+  }
+}
+
+// Lines of several processes appending to one file are told apart by their first field; a
+// forked child writes its own process id.
+TEST(VisaTrace, LinesOfProcessesSharingAFileCarryTheirProcessIds) {
+  std::string trace = scratch::path("shared.log");
+  std::string station = one_resource_station();
+  for (bool forks : {false, true}) {
+    EXPECT_EXIT(
+        {
+          environment(nullptr, station.c_str());
+          setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+          bool found = count_resources() == 1;
+          if (forks) {
+            pid_t child = fork();
+            if (child == 0) _exit(count_resources() == 1 ? 0 : 1);
+            int status = 1;
+            found = found && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+          }
+          std::exit(found ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
+  }
+  std::map<std::string, std::vector<std::string>> byProcess;
+  for (const std::string &line : TraceLines(trace)) {
+    size_t blank = line.find(' ');
+    byProcess[line.substr(0, blank)].push_back(line.substr(blank + 1));
+  }
+  ASSERT_EQ(byProcess.size(), 3u);
+  size_t noted = 0;
+  for (const auto &[pid, lines] : byProcess) {
+    EXPECT_NE(pid, std::to_string(getpid()));
+    bool notes = lines[0].rfind("# visaload: calls the VISA library ", 0) == 0;
+    noted += notes;
+    ASSERT_EQ(lines.size(), notes ? 4u : 3u) << pid;  // the open, the search and the close
+    EXPECT_NE(lines[notes].find(" viOpenDefaultRM "), std::string::npos) << lines[notes];
+  }
+  EXPECT_EQ(noted, 2u) << "the forked child notes no library of its own";
+}
+
+// A FIFO whose reader stops reading, or goes after 4 KiB: every call goes on, the trace ends
+// with one line on stderr, no SIGPIPE reaches the program (whose mask is as it was), and the
+// trace lets go of the FIFO.
+TEST(VisaTrace, AFifoWhoseReaderStopsOrGoesEndsTheTraceAndNeverTheProgram) {
+  struct Reader {
+    const char *name;
+    bool goes;
+    const char *why;
+  };
+  // The system's text for EPIPE, in the language of the locale.
+  const Reader readers[] = {{"stops.fifo", false, "its reader does not keep up"}, {"goes.fifo", true, std::strerror(EPIPE)}};
+  std::string station = one_resource_station();
+  for (const Reader &r : readers) {
+    std::string fifo = scratch::path(r.name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+          alarm(20);  // a write that blocks would hold the program for ever
+          environment(nullptr, station.c_str());
+          setenv("DMM_VISA_TRACE", fifo.c_str(), 1);
+          int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+          fcntl(reader, F_SETPIPE_SZ, 4096);  // full after a few dozen lines
+          bool calls = count_resources() == 1;
+          char kib[4096];
+          if (r.goes) {
+            calls = calls && read(reader, kib, sizeof kib) > 0;
+            close(reader);
+          }
+          for (int i = 0; i < 100; ++i) calls = calls && count_resources() == 1;
+          sigset_t mask;
+          pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+          ssize_t n = 0;
+          if (!r.goes)
+            while ((n = read(reader, kib, sizeof kib)) > 0) {
+            }
+          std::exit(calls && !sigismember(&mask, SIGPIPE) && n == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^visaload: cannot write the trace file " + fifo + ": " + r.why + "; tracing stops\n$");
+  }
+}
+
+// The descriptor the trace wrote to, found among the process's own.
+int TraceDescriptor(const std::string &trace) {
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == trace) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// Threads call on while the limit ends the trace: the file never passes the limit, holds
+// only whole lines and ends them with one line saying so; a file opened afterwards never
+// gets the trace's descriptor number, so no late line of a thread can land in it.
+TEST(VisaTrace, ALimitEndsTheTraceWithOneLineAndIsNeverPassed) {
+  std::string station = one_resource_station();
+  for (unsigned limit : {150u, 6000u}) {
+    std::string trace = scratch::path("limit-" + std::to_string(limit) + ".log");
+    std::string other = scratch::path("other-" + std::to_string(limit));
+    EXPECT_EXIT(
+        {
+          environment(nullptr, station.c_str());
+          setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+          setenv("DMM_VISA_TRACE_LIMIT", std::to_string(limit).c_str(), 1);
+          bool calls = count_resources() == 1;
+          int number = TraceDescriptor(trace);  // none where the limit left no room for a first line
+          auto many = [&] {
+            std::vector<std::thread> threads;
+            std::atomic<bool> all{true};
+            for (int t = 0; t < 4; ++t)
+              threads.emplace_back([&] {
+                for (int i = 0; i < 50; ++i)
+                  if (count_resources() != 1) all = false;
+              });
+            for (std::thread &t : threads) t.join();
+            return all.load();
+          };
+          calls = calls && many();
+          int opened = open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+          calls = calls && many();
+          std::exit(calls && (number >= 0 || limit < 1000) && opened != number ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(std::filesystem::file_size(other), 0u);
+    ASSERT_LE(std::filesystem::file_size(trace), limit);
+    std::vector<std::string> lines = TraceLines(trace);
+    const std::string last = "^[0-9]+ # visaload: the trace reached its limit of " + std::to_string(limit) +
+                             " bytes; tracing stops$";
+    size_t ends = 0;
+    for (const std::string &line : lines) {
+      if (Matches(line, last)) ++ends;
+      else EXPECT_TRUE(IsCallLine(line) || line.find(" # visaload: calls the VISA library ") != std::string::npos) << line;
+    }
+    EXPECT_EQ(ends, 1u);
+    if (limit > 1000) {
+      EXPECT_GT(lines.size(), 30u) << "the trace stopped long before its limit";
+    }
+  }
+}
+
+TEST(VisaTrace, ALimitThatIsNoNumberOfBytesIsOneLineOnStderrAndNoTrace) {
+  std::string station = one_resource_station();
+  for (const char *limit : {"many", "0", "-100", "12k", " 100", "99999999999999999999999"}) {
+    std::string trace = scratch::path("unlimited.log");
+    EXPECT_EXIT(
+        {
+          environment(nullptr, station.c_str());
+          setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+          setenv("DMM_VISA_TRACE_LIMIT", limit, 1);
+          std::exit(count_resources() == 1 && count_resources() == 1 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        std::string("^visaload: DMM_VISA_TRACE_LIMIT must be a number of bytes above 0, not \"") + limit +
+            "\"; no trace\n$");
+    EXPECT_FALSE(std::filesystem::exists(trace)) << limit;
   }
 }
 

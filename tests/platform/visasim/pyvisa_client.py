@@ -49,11 +49,12 @@ def check_trace(path, identity):
     with open(path, encoding="ascii") as f:
         lines = f.read().splitlines()
     os.remove(path)
-    header = [n for n, line in enumerate(lines) if line.startswith("# visaload: process %d " % os.getpid())]
+    mine = "%d " % os.getpid()
+    header = [n for n, line in enumerate(lines) if line.startswith(mine + "# visaload: calls the VISA library ")]
     assert header, "no header line of this process"
-    calls = lines[header[-1] + 1:]
+    calls = [line for line in lines[header[-1] + 1:] if line.startswith(mine)]
     field = r' [a-z]+=("([^"\\]|\\.)*"(\.\.\.)?|[^ "]+)'
-    form = re.compile(r"^[0-9]+\.[0-9]{6} [0-9]+\.[0-9]{6} vi[A-Za-z]+(%s)* -> [A-Z_]+ 0x[0-9A-F]{8}(%s)*$" % (field, field))
+    form = re.compile(r"^[0-9]+ [0-9]+\.[0-9]{6} [0-9]+\.[0-9]{6} vi[A-Za-z]+(%s)* -> [A-Z_]+ 0x[0-9A-F]{8}(%s)*$" % (field, field))
     for line in calls:
         assert form.match(line), line
     text = "\n".join(calls)

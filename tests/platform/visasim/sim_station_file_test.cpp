@@ -280,7 +280,7 @@ TEST(StationFile, TheNameOfTheFileIsShownEscapedToo) {
   SimStation st;
   std::string message;
   EXPECT_EQ(sim_load_station(path, &st, &message), VI_ERROR_SYSTEM_ERROR);
-  const std::string shown = Scratch("") + "two\\x0Alines-\\xFF.yaml";
+  const std::string shown = station_file_path("") + "two\\x0Alines-\\xFF.yaml";
   EXPECT_EQ(message, "visasim: " + shown + ": cannot read the station file: No such file or directory");
 }
 

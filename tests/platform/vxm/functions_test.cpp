@@ -1,4 +1,5 @@
 // Each driver function on its main path against the simulated instrument.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -85,7 +86,11 @@ TEST_F(Functions, RangeOfAnotherFunctionLeavesTheActiveOne) {
   EXPECT_EQ(r.function, VXM_FUNC_VDC);
   EXPECT_EQ(r.autoRange, 1);
   EXPECT_EQ(Ask(vi, "CURR:RANG:AUTO?"), "0");
-  EXPECT_DOUBLE_EQ(std::stod(Ask(vi, "CURR:RANG?")), 0.1);
+  // Read as the C locale reads it, whatever the process's locale.
+  const std::string range = Ask(vi, "CURR:RANG?");
+  double value = 0;
+  std::from_chars(range.data() + (range.rfind('+', 0) == 0), range.data() + range.size(), value);
+  EXPECT_DOUBLE_EQ(value, 0.1) << range;
 }
 
 TEST_F(Functions, AcVoltsAreReportedWithTheDriversOwnCode) {

@@ -1,0 +1,139 @@
+// dmm-read: readings of a multimeter from the command line, through the driver and the
+// discovery rules of the panel. The folder's shared variables and procedures.
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/visa/visatype.h"
+
+// Exit codes of the program.
+constexpr int EXIT_DONE = 0;        // the readings asked for were taken (or the run was stopped)
+constexpr int EXIT_INSTRUMENT = 1;  // an instrument, driver, VISA or output failure
+constexpr int EXIT_USAGE = 2;       // the command line cannot be carried out as given
+
+enum OutputFormat { FORMAT_CSV, FORMAT_JSONL };
+
+// One measurement function as the command line names it.
+struct ReaderFunction {
+  const char *name;     // option value: dcv, dci, res, fres
+  int16_t code;         // driver function code
+  const char *unit;     // unit in the CSV and JSON lines
+  const char *unitRu;   // unit on the terminal and in the plot
+  const char *title;    // what it measures, for the plot
+  ViStatus (*setRange)(ViSession vi, ViInt16 autoRange, ViReal64 range);
+};
+
+// The command line, once parsed.
+struct ReaderOptions {
+  bool list;                        // --list
+  const char *resource;             // RESOURCE; nullptr: the only supported instrument
+  const ReaderFunction *function;   // --function
+  double range;                     // --range; 0 means auto
+  int16_t autozero;                 // --autozero
+  int16_t autoimp;                  // --autoimp
+  uint64_t count;                   // --count; 0 means no count
+  double duration;                  // --duration in seconds; 0 means none
+  double interval;                  // --interval in seconds between reading starts
+  OutputFormat format;              // --format
+  const char *output;               // --output; "-" is stdout
+  bool append;                      // --append
+  const char *plot;                 // --plot; nullptr: no picture
+};
+
+// What the run took: every reading counts, the overloads stay out of the statistics.
+struct RunStats {
+  uint64_t count;      // readings taken
+  uint64_t overloads;  // of them, overloads
+  double min, max;     // of the other readings
+  double mean;         // their mean
+  double m2;           // sum of squared deviations from the running mean (Welford)
+  int64_t lastNs;      // nanoseconds from the start to the last reading
+};
+
+extern ReaderOptions options;                 // the parsed command line
+extern volatile sig_atomic_t stopRequested;   // SIGINT or SIGTERM came: stop after this reading
+extern int outputFd;                          // where the lines go
+extern bool outputNeedsHeader;                // a CSV header goes first (new or empty output)
+extern RunStats stats;                        // the run so far, kept by the writer
+
+// ---- options.cpp
+// Parses the command line into options. Returns EXIT_DONE, or EXIT_USAGE after a message;
+// *helped is set when --help printed the usage (nothing else to do).
+int ParseOptions(int argc, char **argv, bool *helped);
+
+// ---- text.cpp
+// Windows-1251 text (the driver's and discovery's) as UTF-8.
+std::string Utf8FromCp1251(const char *text);
+// Writes the text on stderr as it is.
+void Say(const std::string &text);
+// Prints "dmm-read: " and the message on stderr, with a line end.
+void Complain(const std::string &message);
+// The driver's text for a status, in UTF-8, with the status in hex: "текст (состояние 0x...)".
+std::string DriverText(ViSession vi, ViStatus status);
+// A number in the C locale: the shortest form that reads back as the same value.
+std::string NumberText(double value);
+// A number in the C locale with at most `digits` significant digits.
+std::string ShortNumberText(double value, int digits);
+// A number in the C locale with that many decimals.
+std::string FixedNumberText(double value, int decimals);
+// Readings per second in the C locale: six digits, whole numbers from 100000 on.
+std::string RateText(double perSecond);
+
+// ---- instruments.cpp
+// --list: prints the supported multimeters discovery finds. Returns an exit code.
+int ListInstruments(void);
+// Copies the descriptor of the only supported multimeter into desc. Returns an exit code:
+// EXIT_INSTRUMENT when none is found, EXIT_USAGE (with the list) when there are several.
+int ChooseInstrument(char desc[32]);
+
+// ---- session.cpp
+// Opens the instrument as the panel does (identity query and reset) into vi and sends the
+// settings of the command line. Returns an exit code; on failure no session stays open.
+int OpenInstrument(const char *desc);
+// Closes the session, when there is one.
+void CloseInstrument(void);
+
+// ---- output.cpp
+// Opens the output of the command line (a new file, a file to append to, or stdout).
+// Returns an exit code after a message.
+int OpenOutput(void);
+// Removes the output file again when this run created it and no run took place.
+void DiscardOutput(void);
+// Closes the output file after the run. Returns an exit code after a message.
+int CloseOutput(void);
+
+// ---- writer.cpp
+// Starts the writer thread, which formats and writes the lines, keeps the statistics and
+// the points of the plot, and shows the progress. startUtcNs: UTC of the start, in ns.
+void StartWriter(int64_t startUtcNs);
+// Hands one reading to the writer: ns from the start, value, overload flag. Returns false
+// once a write of the output has failed (looked at when a chunk is handed over).
+bool PutReading(int64_t ns, double value, int32_t overload);
+// True once a write of the output has failed.
+bool WriterFailed(void);
+// Writes what is left, stops the writer and clears the progress line. Returns an exit code
+// (EXIT_INSTRUMENT after a message when the output could not be written).
+int StopWriter(void);
+
+// ---- summary.cpp
+// Adds a reading to the statistics.
+void CountReading(int64_t ns, double value, int32_t overload);
+// Prints the summary of the run on stderr.
+void PrintSummary(void);
+
+// ---- run.cpp
+// Takes the readings and hands them to the writer; returns an exit code. The summary is
+// printed before it returns.
+int TakeReadings(void);
+
+// ---- plot_file.cpp
+// Prepares the picture file of --plot (its temporary beside it). Returns an exit code.
+int PreparePlot(void);
+// Draws the trend picture of the run into the file of --plot. Returns an exit code.
+int FinishPlot(void);
+// Removes the temporary picture file of a run that did not take place.
+void DiscardPlot(void);
+// Keeps a point of the plot (seconds from the start, value); overloads are not drawn.
+void KeepPlotPoint(double seconds, double value);

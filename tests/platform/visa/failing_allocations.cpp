@@ -1,0 +1,15 @@
+// An operator new that fails on request, for the whole test program and the libraries it loads.
+#include "tests/platform/visa/failing_allocations.h"
+
+#include <cstdlib>
+#include <new>
+
+std::atomic<bool> failing_allocations{false};
+
+void *operator new(std::size_t size) {
+  void *p = failing_allocations ? nullptr : std::malloc(size ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
