@@ -1,7 +1,7 @@
 // Pictures of every panel as the operator sees it, for comparing the drawing of two
 // versions pixel by pixel: panel_shots DIRECTORY writes MP.png, SI.png and ABOUT.png with
 // typical values, MP-running.png during a run, MP-widest.png and MP-overload.png with the
-// widest value of every indicator.
+// widest value of every indicator, SI-long.png with 300 lines.
 #include <QApplication>
 #include <QImage>
 #include <QMainWindow>
@@ -69,6 +69,16 @@ int main(int argc, char **argv) {
   for (int i = 0; i < 3; ++i) InsertListItem(si, si::LIST, -1, lines[i], int32_t(i));
   CheckListItem(si, si::LIST, 0, 1);
   ok = Save(si, argv[1], "SI") && ok;
+  // A station of 300 multimeters, the list scrolled to a checked line far down.
+  ClearListCtrl(si, si::LIST);
+  for (int i = 0; i < 300; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%4i%11i%10i%10i%8X", i % 3, i * 257 % 65536, i % 13, i % 256, 0x1FC + i % 2 * 0xFE00);
+    InsertListItem(si, si::LIST, -1, line, int32_t(i));
+  }
+  CheckListItem(si, si::LIST, 200, 1);
+  SetCtrlVal(si, si::LIST, int32_t{200});
+  ok = Save(si, argv[1], "SI-long") && ok;
   SetCtrlVal(about, about::SOFT_VERSION, "1.06");
   SetCtrlVal(about, about::DRVR_VERSION, "1.2.0");
   ok = Save(about, argv[1], "ABOUT") && ok;

@@ -88,6 +88,8 @@ void NoFrame(benchmark::State &state) {
   Frame(state, [](int64_t) { SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5); });
 }
 FRAME_BENCHMARK(NoFrame);
+// The event pass of a reading after a 1 ms reading time, as at the cyclic run's 1 ms.
+BENCHMARK(NoFrame)->UseManualTime()->Arg(1000)->Iterations(1000);
 
 void ResultFrame(benchmark::State &state) {
   Frame(state, [](int64_t i) { SetCtrlVal(mainPanelForBench, mp::RESULT, -1.234567e-10 * double(1 + i % 1000)); });

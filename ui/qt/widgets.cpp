@@ -14,8 +14,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <climits>
-#include <map>
-#include <tuple>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -105,11 +104,13 @@ class FieldGlyphs {
   // The same text put together in an image of the field that holds its background only
   // (RGB32, pixel ratio 1), from each glyph as Qt drew it once onto that background in that
   // pen, at the same fraction of a pixel: Qt blends a glyph's pixels each on its own, so
-  // where no two glyphs touch one pixel the copy is exact. Pixels outside the clip stay.
-  // False, the image untouched, where glyphs touch or the text is of other characters.
+  // where no two glyphs touch one pixel the copy is exact. Pixels outside the clip stay;
+  // *written is where the glyphs went. False, the image untouched, where glyphs touch or
+  // the text is of other characters.
   bool compose(QImage &image, const QRect &clip, const QRect &box, Qt::Alignment align, const QString &text,
-               QRgb background, QRgb pen) {
+               QRgb background, QRgb pen, QRect *written) {
     if (!composable_ || ratio_ != 1 || image.format() != QImage::Format_RGB32) return false;
+    *written = QRect();
     if (text.isEmpty()) return true;
     QPointF origin;
     if (!layOut(box, align, text, &origin)) return false;
@@ -120,9 +121,8 @@ class FieldGlyphs {
       const qreal x = std::floor(at.x()), y = std::floor(at.y());
       const Tile *tile = tileFor(int(CHARS.indexOf(text[i])), at.x() - x, at.y() - y, background, pen);
       if (!tile) return false;
-      if (tile->pixels.isNull()) continue;  // nothing drawn, as a blank
-      const QRect where(int(x) + tile->offset.x(), int(y) + tile->offset.y(), tile->pixels.width(),
-                        tile->pixels.height());
+      if (tile->box.isNull()) continue;  // nothing drawn, as a blank
+      const QRect where = tile->box.translated(int(x), int(y));
       if (where.left() <= rightmost) return false;
       rightmost = where.right();
       places_.push_back({tile, where});
@@ -132,15 +132,13 @@ class FieldGlyphs {
     const qsizetype stride = image.bytesPerLine();
     for (const Place &place : places_) {
       const QRect part = place.where & inside;
-      const QImage &pixels = place.tile->pixels, &changed = place.tile->changed;
-      const int x0 = part.left() - place.where.left(), width = part.width();
+      *written |= part;
+      const int width = place.where.width();
       for (int row = part.top(); row <= part.bottom(); ++row) {
-        const int y = row - place.where.top();
-        const QRgb *from = reinterpret_cast<const QRgb *>(pixels.constScanLine(y)) + x0;
-        const uchar *mark = changed.constScanLine(y) + x0;
-        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride) + part.left();
-        for (int col = 0; col < width; ++col)
-          if (mark[col]) to[col] = from[col];
+        const QRgb *from = place.tile->pixels.data() + (row - place.where.top()) * width - place.where.left();
+        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride);
+        for (int col = part.left(); col <= part.right(); ++col)
+          if (from[col]) to[col] = from[col];
       }
     }
     return true;
@@ -175,7 +173,9 @@ class FieldGlyphs {
         if (!composable_) continue;
         QImage composed(size, QImage::Format_RGB32);
         composed.fill(Qt::white);
-        if (!compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb()))
+        QRect written;
+        if (!compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb(),
+                     &written))
           continue;
         if (composed == laidOut)
           ++verified;
@@ -188,11 +188,11 @@ class FieldGlyphs {
 
   // A glyph as Qt drew it at one fraction of a pixel onto one background in one pen: the
   // pixels it changed, placed from the pixel its position falls in.
-  using TileKey = std::tuple<int, qreal, qreal, QRgb, QRgb>;  // glyph, fractions, background, pen
   struct Tile {
-    QPoint offset;
-    QImage pixels;   // RGB32; null where it changed none
-    QImage changed;  // Grayscale8: 1 where the glyph changed the background
+    qreal dx, dy;  // the fractions it was drawn at
+    QRgb background, pen;
+    QRect box;                  // the pixels it changed, from the pixel its position falls in
+    std::vector<QRgb> pixels;   // the box's pixels, row by row; 0 (no alpha) where unchanged
   };
   struct Place {
     const Tile *tile;
@@ -222,8 +222,8 @@ class FieldGlyphs {
   // The glyph of CHARS[k] drawn at the fraction dx, dy of a pixel, made at its first use;
   // nullptr where it reaches the edge of the room it is drawn in.
   const Tile *tileFor(int k, qreal dx, qreal dy, QRgb background, QRgb pen) {
-    const TileKey key{k, dx, dy, background, pen};
-    if (auto found = tiles_.find(key); found != tiles_.end()) return &found->second;
+    for (const Tile &t : tiles_[k])
+      if (t.dx == dx && t.dy == dy && t.background == background && t.pen == pen) return &t;
     // Drawn from a whole pixel (bx, by) well inside an image of the background, plus the fraction.
     const int margin = int(std::ceil(height_ / 3)) + 2;
     const int bx = margin, by = margin + int(std::ceil(ascent_));
@@ -254,25 +254,20 @@ class FieldGlyphs {
     if (!changed.isNull() && (changed.left() == 0 || changed.top() == 0 || changed.right() == room.width() - 1 ||
                               changed.bottom() == room.height() - 1))
       return nullptr;
-    Tile t;
-    if (!changed.isNull()) {
-      t.offset = QPoint(changed.left() - bx, changed.top() - by);
-      t.pixels = drawn.copy(changed);
-      t.changed = QImage(changed.size(), QImage::Format_Grayscale8);
-      for (int y = 0; y < changed.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(t.pixels.constScanLine(y));
-        uchar *mark = t.changed.scanLine(y);
-        for (int x = 0; x < changed.width(); ++x) mark[x] = line[x] != plain;
-      }
+    Tile t{dx, dy, background, pen, changed.translated(-bx, -by), {}};
+    for (int y = changed.top(); y <= changed.bottom(); ++y) {
+      const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+      for (int x = changed.left(); x <= changed.right(); ++x) t.pixels.push_back(line[x] != plain ? line[x] : 0);
     }
-    return &tiles_.emplace(key, std::move(t)).first->second;
+    tiles_[k].push_back(std::move(t));
+    return &tiles_[k].back();
   }
 
   QFont font_;
   qreal ratio_;
   bool usable_ = false;
   bool composable_ = false;  // compose() puts texts together exactly as drawText draws them
-  std::map<TileKey, Tile> tiles_;  // made as used: each glyph at the fractions numbers put it at
+  std::deque<Tile> tiles_[CHARS.size()];  // by character, made as used at the fractions numbers put it at
   std::vector<Place> places_;  // kept between frames
   quint32 glyph_[CHARS.size()] = {};
   qreal advance_[CHARS.size()] = {};
@@ -365,12 +360,18 @@ void Field::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   const QColor pen = palette().color(QPalette::WindowText);
   // A number is put together from its glyphs in a copy of the face, then copied whole.
+  // Only the glyphs of the number before are wiped off first: the rest is the face still.
   if (background_.isValid() && glyphs_ && glyphs_->fits(f, ratio)) {
-    if (shown_.size() != face_.size())
+    if (shown_.size() != face_.size() || shown_.format() != face_.format() || shownFace_ != face_.cacheKey()) {
       shown_ = face_.copy();
-    else
-      std::memcpy(shown_.bits(), face_.constBits(), size_t(face_.sizeInBytes()));
-    if (glyphs_->compose(shown_, contentsRect(), textBox(), align_, text_, background_.rgb(), pen.rgb())) {
+      shownFace_ = face_.cacheKey();
+      written_ = QRect();
+    }
+    for (int row = written_.top(); row <= written_.bottom(); ++row)
+      std::memcpy(shown_.scanLine(row) + written_.left() * 4, face_.constScanLine(row) + written_.left() * 4,
+                  size_t(written_.width()) * 4);
+    written_ = QRect();
+    if (glyphs_->compose(shown_, contentsRect(), textBox(), align_, text_, background_.rgb(), pen.rgb(), &written_)) {
       p.drawImage(0, 0, shown_);
       return;
     }

@@ -43,6 +43,8 @@ class Field : public QFrame {
   bool paintedOnce_ = false;              // a field that never changes needs no glyphs
   QImage face_;                           // the background with the sunken frame, as last drawn
   QImage shown_;                          // the face with the text, as last put together
+  qint64 shownFace_ = 0;                  // the face it was put together on
+  QRect written_;                         // where its glyphs are
   qint64 faceLook_ = 0;                   // the palette and state it was drawn in
   QStyle::State faceState_;
 };
