@@ -37,8 +37,9 @@ int64_t StartUtc() {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr)
-      GTEST_SKIP() << "no ru_RU.UTF-8 locale (LOCPATH=" << (getenv("LOCPATH") ?: "") << ")";
+    // ctest's fixture comma_locale makes the locale: a missing one is a failure, not a pass in "C".
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "no ru_RU.UTF-8 locale (LOCPATH=" << (getenv("LOCPATH") ?: "") << ")";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale in effect has a decimal comma";

@@ -402,8 +402,9 @@ TEST(ReaderOutput, AppendAddsLinesWithoutASecondHeader) {
 }
 
 TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
-  if (!std::filesystem::exists(std::string(DMM_READ_LOCPATH) + "/ru_RU.UTF-8/LC_NUMERIC"))
-    GTEST_SKIP() << "no ru_RU.UTF-8 locale was generated";
+  // ctest's fixture comma_locale makes the locale: a missing one is a failure, not a pass in "C".
+  ASSERT_TRUE(std::filesystem::exists(std::string(DMM_READ_LOCPATH) + "/ru_RU.UTF-8/LC_NUMERIC"))
+      << "no ru_RU.UTF-8 locale in " << DMM_READ_LOCPATH;
   // Whole numbers in the station file; the noise gives every reading its decimals.
   UseStation("noisy", {{"VXI0::24::INSTR", 3, 0, 24, VK9,
                         "    device: dmm\n    reading_time: 0\n    signal: {volt: 2}\n"}});
