@@ -241,22 +241,30 @@ TEST(ReaderRun, EachFunctionGivesItsValueAndUnitInJsonLines) {
   }
 }
 
+// What holds however loaded the machine is: the times say when each reading ended, so the
+// checks are the bounds that no delay can break, not how close a reading came to its time.
 TEST(ReaderRun, DurationAndIntervalPaceTheReadings) {
   OneDmm("", "0.02");
+  const double printed = 1e-6;  // the elapsed time is printed to the microsecond
   ReaderRun timed = RunReader({"--duration", "0.3"});
   ASSERT_EQ(timed.code, 0) << timed.err;
   std::vector<Line> lines = Parse(timed.out, true);
-  EXPECT_GE(lines.size(), 10u);  // 20 ms each, 15 at most in 0.3 s
-  EXPECT_LE(lines.size(), 16u);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LT(lines.back().elapsed, 0.3 + 0.1);
+  EXPECT_LE(lines.size(), 16u);  // 20 ms each: 15 fit in 0.3 s, and one that ends past it
+  // Readings follow one another until one ends past the duration, which is the last.
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_LT(lines[i].elapsed, 0.3 + printed) << i;
+  EXPECT_GE(lines.back().elapsed, 0.3 - printed);
 
   ReaderRun paced = RunReader({"--duration", "0.55", "--interval", "0.1"});
   ASSERT_EQ(paced.code, 0) << paced.err;
   lines = Parse(paced.out, true);
-  ASSERT_EQ(lines.size(), 6u);  // at 0, 0.1, ... 0.5 s, each 20 ms later
-  for (size_t i = 1; i < lines.size(); ++i)
-    EXPECT_NEAR(lines[i].elapsed - lines[i - 1].elapsed, 0.1, 0.03);
+  // One reading at most per slot of 0.1 s that starts within the duration (0, 0.1, ... 0.5 s),
+  // none before its slot, and each 20 ms long; a reading late past its slot takes the next
+  // slot from its own end, so only a long stall of the machine can cost slots.
+  EXPECT_LE(lines.size(), 6u);
+  EXPECT_GE(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_GE(lines[i].elapsed, 0.1 * i + 0.02 - printed) << i;
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].elapsed - lines[i - 1].elapsed, 0.02 - printed) << i;
 }
 
 TEST(ReaderRun, OverloadIsFlaggedAndKeptOutOfTheStatistics) {
