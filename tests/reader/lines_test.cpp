@@ -7,20 +7,11 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "reader/reader.h"
 #include "tests/support/scratch_file.h"
 
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // 2026-12-18T20:16:35.123Z in ns since the epoch.
 int64_t StartUtc() {
@@ -68,7 +59,7 @@ class CommaLocale : public testing::Test {
     dup2(saved, STDERR_FILENO);
     close(fd);
     close(saved);
-    return {ReadFile(lines), ReadFile(summary)};
+    return {scratch::read_file(lines), scratch::read_file(summary)};
   }
 };
 

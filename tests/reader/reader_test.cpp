@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/reader/run_reader.h"
 #include "tests/support/scratch_file.h"
@@ -28,13 +27,6 @@ std::string Dmm(const std::string &more = "", const char *readingTime = "0") {
 
 void OneDmm(const std::string &more = "", const char *readingTime = "0") {
   UseStation("one", {{"VXI0::24::INSTR", 3, 0, 24, VK9, Dmm(more, readingTime)}});
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 double Number(const std::string &text) {
@@ -296,7 +288,7 @@ TEST(ReaderFaults, AFaultMidRunKeepsTheReadingsBeforeIt) {
     std::string path = scratch::path(std::string("fault-") + std::to_string(&c - cases) + ".csv");
     ReaderRun run = RunReader({"--count", "10", "--output", path});
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(Parse(ReadFile(path), true).size(), 3u);
+    EXPECT_EQ(Parse(scratch::read_file(path), true).size(), 3u);
     EXPECT_NE(run.err.find("показание 4: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.status), std::string::npos) << run.err;
     EXPECT_EQ(SummaryCount(run.err), 3u) << run.err;
@@ -336,14 +328,14 @@ TEST(ReaderStop, ASignalEndsTheRunWithEveryLineAndTheSessionClosed) {
     ReaderHooks hooks;
     hooks.env = {"DMM_VISA_TRACE=" + trace};
     hooks.signal = sig;
-    hooks.signalWhen = [&] { return Lines(ReadFile(path)).size() > 20; };
+    hooks.signalWhen = [&] { return Lines(scratch::read_file(path)).size() > 20; };
     ReaderRun run = RunReader({"--output", path, "--format", "csv"}, hooks);
     EXPECT_EQ(run.code, 0) << run.err;
-    std::vector<Line> lines = Parse(ReadFile(path), true);
+    std::vector<Line> lines = Parse(scratch::read_file(path), true);
     EXPECT_GT(lines.size(), 20u);
     EXPECT_EQ(SummaryCount(run.err), lines.size()) << run.err;
     // The driver session is closed after the last reading.
-    std::vector<std::string> calls = Lines(ReadFile(trace));
+    std::vector<std::string> calls = Lines(scratch::read_file(trace));
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(calls.back().find(" viClose "), std::string::npos) << calls.back();
   }
@@ -389,7 +381,7 @@ TEST(ReaderUsage, BadArgumentsEndWithStatus2AndTouchNothing) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("dmm-read: ", 0), 0u) << run.err;
   }
-  EXPECT_EQ(ReadFile(existing), "kept\n");
+  EXPECT_EQ(scratch::read_file(existing), "kept\n");
   EXPECT_FALSE(std::filesystem::exists(trace)) << "no VISA call was made";
 }
 
@@ -400,13 +392,13 @@ TEST(ReaderOutput, AppendAddsLinesWithoutASecondHeader) {
   ReaderRun again = RunReader({"--count", "3", "--output", path, "--append"});
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(Parse(ReadFile(path), true, false).size(), 5u);
+  EXPECT_EQ(Parse(scratch::read_file(path), true, false).size(), 5u);
 
   // An empty file appended to gets its header.
   std::string empty = scratch::path("empty.csv");
   std::ofstream{empty};
   ASSERT_EQ(RunReader({"--count", "1", "--output", empty, "--append"}).code, 0);
-  EXPECT_EQ(Parse(ReadFile(empty), true).size(), 1u);
+  EXPECT_EQ(Parse(scratch::read_file(empty), true).size(), 1u);
 }
 
 TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
@@ -439,7 +431,7 @@ TEST(ReaderPlot, DrawsTheTrendPictureOffscreen) {
   hooks.env = {"QT_QPA_PLATFORM=xcb", "DISPLAY="};  // the module must not need a display
   ReaderRun run = RunReader({"--count", "50", "--plot", picture}, hooks);
   ASSERT_EQ(run.code, 0) << run.err;
-  std::string png = ReadFile(picture);
+  std::string png = scratch::read_file(picture);
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   auto be32 = [&](size_t at) {
