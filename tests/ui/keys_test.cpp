@@ -128,7 +128,7 @@ TEST_F(Panels, TheFocusedControlIsFramedClearly) {
   }
 }
 
-TEST_F(Panels, EnterAndSpacePressTheFocusedButtonEscClosesTheDialogPanelsOnly) {
+TEST_F(Panels, EnterAndSpacePressTheFocusedButtonOrTheDialogsDefaultEscClosesTheDialogPanelsOnly) {
   struct Case {
     int panel, control;  // 0: no control has the focus
     Qt::Key key;
@@ -140,6 +140,12 @@ TEST_F(Panels, EnterAndSpacePressTheFocusedButtonEscClosesTheDialogPanelsOnly) {
       {MP, mp::RESET, Qt::Key_Space, {"mpReset(18,1)"}},
       {MP, mp::START, Qt::Key_Return, {"mpStart(21,2)"}},
       {SI, si::OK, Qt::Key_Return, {"SI_ok(3,1)"}},
+      {SI, 0, Qt::Key_Return, {"SI_ok(3,1)"}},
+      {SI, 0, Qt::Key_Enter, {"SI_ok(3,1)"}},
+      {SI, si::CLOSE, Qt::Key_Return, {"ClosePanelCallback(2,1)"}},
+      {SI, si::LIST, Qt::Key_Return, {"SelList(4,1)"}},
+      {ABOUT, 0, Qt::Key_Return, {}},
+      {MP, 0, Qt::Key_Return, {}},
       {SI, 0, Qt::Key_Escape, {"ClosePanelCallback(2,1)"}},
       {SI, si::LIST, Qt::Key_Escape, {"ClosePanelCallback(2,1)"}},
       {ABOUT, 0, Qt::Key_Escape, {"ClosePanelCallback(2,1)"}},

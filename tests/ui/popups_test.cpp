@@ -245,6 +245,50 @@ TEST_F(FileDialog, ItsTextsSizesAndDatesAreRussianWhateverTheLocale) {
   EXPECT_EQ(tk::ToCp1251(seen.cancel), "Отмена");
 }
 
+// Qt's dialog keeps its history and folders in the user's settings file: the panel writes
+// nothing but its state files, and what another Qt program left there changes nothing.
+TEST_F(FileDialog, ItKeepsNoStateOnDisk) {
+  const std::string home = dir_ + "/home", config = home + "/.config";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  const std::string settings = config + "/QtProject.conf";
+  const std::string left = "[FileDialog]\nhistory=file:///left-by-another\nlastVisited=file:///left-by-another\n"
+                           "shortcuts=file:///left-by-another\n";
+  const char *oldHome = std::getenv("HOME"), *oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedHome = oldHome ? oldHome : "", savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  auto read = [](const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  char path[MAX_PATHNAME_LEN];
+  op::ExpectFileDialog("Файл состояния", dir_ + "/old.st");
+  Select(FILE_BUTTON_LOAD, path);
+  op::ExpectFileDialog("Файл состояния", dir_ + "/new.st");
+  Select(FILE_BUTTON_SAVE, path);
+  const bool written = access(settings.c_str(), F_OK) == 0;
+  std::ofstream(settings) << left;
+  QStringList seen;
+  op::OnPopup([&] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    seen = d->history();
+    for (const QUrl &u : d->sidebarUrls()) seen << u.toString();
+  });
+  op::ExpectFileDialog("Файл состояния", "");
+  Select(FILE_BUTTON_LOAD, path);
+  const std::string after = read(settings);
+  std::remove(settings.c_str());
+  rmdir(config.c_str());
+  rmdir(home.c_str());
+  oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+  oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  EXPECT_FALSE(written) << "the dialogs wrote " << settings;
+  EXPECT_FALSE(seen.join(u' ').contains(QStringLiteral("left-by-another"))) << seen.join(u' ').toStdString();
+  EXPECT_EQ(after, left);
+}
+
 TEST_F(FileDialog, APathLongerThanTheBufferIsRefusedWithAMessage) {
   std::string path = dir_;
   while (path.size() < size_t(MAX_PATHNAME_LEN)) path += "/" + std::string(200, 'd');

@@ -2,24 +2,35 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "ui/qt/busy.h"
 #include "ui/qt/frames.h"
 #include "ui/qt/show.h"
 #include "ui/qt/state.h"
 #include "ui/toolkit.h"
 
-int ProcessSystemEvents(void) {
-  tk::FlushPending();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  tk::DrawDueFrame();
-  return 0;
-}
+namespace {
 
-int ProcessDrawEvents(void) {
-  // Only the pending repaints: no input, no queued work, so no callback runs here.
+// The repaints asked for so far, drawn now: no input, no queued work, so no callback runs.
+void DrawPending() {
   tk::FlushPending();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   tk::DrawFrameNow();
+}
+
+}  // namespace
+
+int ProcessSystemEvents(void) {
+  tk::Beat();
+  tk::FlushPending();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  tk::DrawDueFrame();
+  tk::Beat();
+  return 0;
+}
+
+int ProcessDrawEvents(void) {
+  DrawPending();
   return 0;
 }
 
@@ -29,6 +40,8 @@ int SetMouseCursor(int cursor) {
       QApplication::changeOverrideCursor(Qt::WaitCursor);
     else
       QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A long call follows: what the program wrote before it is shown during it.
+    DrawPending();
   } else if (cursor == CURSOR_RESTORE) {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   } else {

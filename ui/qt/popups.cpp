@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpacerItem>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
 
+#include "ui/qt/busy.h"
 #include "ui/qt/cp1251.h"
 #include "ui/qt/frames.h"
 #include "ui/qt/popups.h"
@@ -105,6 +107,21 @@ class OwnIcons {
   bool aware_;
 };
 
+// Qt's file dialog writes its history, folders and view into the user's Qt settings file
+// and reads them back, which no option turns off; the panel keeps nothing on disk but its
+// state files, so Qt's settings of this process lie where no file can be. The last folder
+// stays known for the life of the process.
+void KeepSettingsOffDisk() {
+  static const bool once = [] {
+    const QString nowhere = QStringLiteral("/dev/null");  // a file, so nothing can be made below it
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+      for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(format, scope, nowhere);
+    return true;
+  }();
+  (void)once;
+}
+
 }  // namespace
 
 int MessagePopup(const char *title, const char *message) {
@@ -112,6 +129,7 @@ int MessagePopup(const char *title, const char *message) {
   QMessageBox box(QMessageBox::NoIcon, FromCp1251(title), FromCp1251(message), QMessageBox::Ok,
                   ActiveWindow());
   Prepare(box, kMessagePopup);
+  InEventLoop waiting;
   box.exec();
   return 0;
 }
@@ -125,6 +143,7 @@ int ConfirmPopup(const char *title, const char *question) {
   box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
+  InEventLoop waiting;
   return box.exec() == QMessageBox::Yes ? 1 : 0;
 }
 
@@ -137,6 +156,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
   if (!pathName) return UIE_BAD_ARGUMENT;
   pathName[0] = '\0';
   const bool save = buttonKind == FILE_BUTTON_SAVE;
+  KeepSettingsOffDisk();
   QFileDialog dialog(ActiveWindow(), FromCp1251(title));
   dialog.setObjectName(kFilePopup);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -158,6 +178,7 @@ int FileSelectPopup(const char *defaultDirectory, const char *defaultFileSpec,
     if (auto *box = dialog.findChild<QDialogButtonBox *>())
       if (QPushButton *cancel = box->button(QDialogButtonBox::Cancel)) cancel->hide();
   ShowWholeDetails(dialog);
+  InEventLoop waiting;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return FILE_NONE_SELECTED;
   const QString chosen = dialog.selectedFiles().first();
   const QByteArray path = QFile::encodeName(chosen);

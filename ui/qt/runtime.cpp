@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "ui/qt/accessible.h"
+#include "ui/qt/busy.h"
+#include "ui/qt/keyboard.h"
 #include "ui/qt/state.h"
 #include "ui/qt/translation.h"
 #include "ui/runtime.h"
@@ -130,10 +133,14 @@ bool StartRuntime(int *argc, char **argv) {
   dialogFont.setPixelSize(12);
   QApplication::setFont(dialogFont);
   tk::SpeakRussian(state.application);
+  tk::KeepKeyboard();
+  tk::DescribeWidgets();
+  tk::StartBusyWatch();
   return true;
 }
 
 void StopRuntime() {
+  tk::StopBusyWatch();
   delete state.application;
   state.application = nullptr;
 }

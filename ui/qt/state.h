@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -29,6 +30,7 @@ struct xcb_connection_t;
 
 namespace tk {
 
+class BusyWatch;
 class Pacer;
 class GlyphFonts;
 
@@ -111,8 +113,16 @@ struct State {
   bool drawingFrame = false;                      // a frame is passing the held-back repaints on
   QPointer<Pacer> pacer;  // holds the repaints back and wakes the frames; made with the first paced window
 
+  // --- The keyboard (keyboard.cpp).
+  std::vector<QPointer<QWidget>> focusOrder;  // windows in the order they took the focus, the last last
+
   // --- The cursor (events.cpp).
   int cursor = CURSOR_RESTORE;  // the cursor last set through SetMouseCursor
+
+  // --- The busy watch (busy.cpp); the counters are read by its thread.
+  std::atomic<uint64_t> beats{0};   // times the main thread came to event processing
+  std::atomic<int> inEventLoop{0};  // modal loops running on the main thread now
+  BusyWatch *busyWatch = nullptr;   // its thread and the windows it covers; nullptr: not watching
 
   // --- Accessibility (accessible.cpp).
   bool describerInstalled = false;  // Qt asks the toolkit to describe its own widgets

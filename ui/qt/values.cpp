@@ -7,6 +7,7 @@
 #include "ui/qt/cp1251.h"
 #include "ui/qt/registry.h"
 #include "ui/qt/show.h"
+#include "ui/qt/state.h"
 #include "ui/toolkit.h"
 
 using namespace tk;
@@ -126,6 +127,8 @@ int SetCtrlAttribute(int panel, int control, int attribute, const char *text) {
     static_cast<QPushButton *>(c->widget)->setText(DisplayText(c->labelText));
   else if (c->label)
     c->label->setText(FromCp1251(c->labelText));
+  // Under the busy cursor a long call follows: a label written now ("wait") is shown during it.
+  if (state.cursor == CURSOR_BUSY) ProcessDrawEvents();
   return 0;
 }
 

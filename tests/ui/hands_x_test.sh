@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The operator's hands on a real X server without a window manager (a kiosk station):
+# the keyboard still reaches the panels after a dialog panel or a popup goes away, Return
+# chooses in the selection panel, a reading that stalls shows the busy cursor on the panel
+# until the program comes back, and what was pending when the program set the busy cursor
+# for the self-test is on the screen while the self-test stalls.
+# Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb or xdotool missing)
+set -uo pipefail
+dmm=$1 probe=$2
+for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program is missing"; exit 1; }; done
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# In the sanitizer build: without a session bus (a kiosk X session), Qt's accessibility
+# bridge leaves allocations of libdbus and Qt's D-Bus module behind at the end, which are not
+# the program's. The screen-reader test runs the same panels with a bus and leak checks on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+. "$(dirname "$0")/../support/xvfb.sh"
+start_xvfb
+
+# Waits up to 5 s for the focus to be on a window whose "title|width" matches; with a third
+# argument, on one that is not the main panel (a popup has the main panel's title).
+focus_on() {
+  local seen
+  for _ in $(seq 100); do
+    seen=$("$probe" focus)
+    [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
+    sleep 0.05
+  done
+  fail "$2: the focus is on \"$seen\", not on /$1/"
+  return 1
+}
+
+# The first multimeter listed never answers a reading: each READ? waits the 2 s timeout.
+cat >"$work/station.yaml" <<'YAML'
+resources:
+  - descriptor: VXI0::24::INSTR
+    slot: 3
+    mainframe_la: 0
+    la: 24
+    model_code: 324
+    device: dmm
+    faults:
+      - {command: "READ?", kind: stall, from: 1, times: forever}
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+YAML
+# The pointer stays off the panels, where X would send the keys of a lost focus anyway.
+xdotool mousemove 1020 760
+DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >"$work/dmm.log" 2>&1 &
+dmm_pid=$!
+pids+=($dmm_pid)
+main='^Мультиметр VK-9\|536$'
+
+focus_on '^Выбор инструмента\|' "the selection panel at the start"
+xdotool key Return
+focus_on "$main" "Return in the selection panel, nothing focused, then the panel hidden"
+
+xdotool key F10 Left Down Return
+focus_on '^О программе' "the menu Справка, О программе"
+xdotool key Escape
+focus_on "$main" "the version panel closed with Esc"
+
+# START is the eighth control in the tab order. The pointer over the panel shows its cursor.
+xdotool mousemove 300 300
+sleep 0.3
+idle=$("$probe" cursor)
+xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
+sleep 1
+during=$("$probe" cursor)
+[ "$during" != "$idle" ] || fail "one second into a stalled reading the cursor is not the busy one ($during)"
+focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
+sleep 0.5
+after=$("$probe" cursor)
+[ "$after" = "$idle" ] || fail "with the popup up the cursor is still busy ($after, idle $idle)"
+xdotool key Return
+sleep 0.3
+focus_on "$main" "the popup closed with Return"
+
+xdotool key ctrl+w
+for _ in $(seq 100); do kill -0 "$dmm_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$dmm_pid" 2>/dev/null; then
+  fail "Ctrl+W did not end the program"
+else
+  wait "$dmm_pid"
+  status=$?
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+fi
+# The self-test sets the busy cursor before its call, which here waits the self-test's 30 s:
+# the focus mark that the click on "Cамоконтроль" gave it, and its label, are drawn all the same.
+cat >"$work/station.yaml" <<'YAML'
+resources:
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+    faults:
+      - {command: "*TST?", kind: stall, from: 1, times: forever}
+YAML
+DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >>"$work/dmm.log" 2>&1 &
+dmm_pid=$!
+pids+=($dmm_pid)
+focus_on '^Мультиметр HP E1412A\|536$' "the main panel of the one multimeter"
+window=$(xdotool getwindowfocus)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# SELFTEST stands at 441, 217 (84 x 21) of the panel's inside, which is the window's bottom 479 rows.
+x=$((X + 441)) y=$((Y + HEIGHT - 479 + 217))
+mark="$((x - 5)) $((y - 5)) 94 31"
+label="$((x + 8)) $((y + 4)) 68 13"
+before=$("$probe" pixels $mark)
+label_before=$("$probe" pixels $label)
+xdotool mousemove $((x + 42)) $((y + 10)) click 1
+sleep 1
+[ "$("$probe" pixels $mark)" != "$before" ] || fail "during the stalled self-test its button shows no focus mark"
+# The label "ждите..." that the program writes under the busy cursor is on the screen too.
+[ "$("$probe" pixels $label)" != "$label_before" ] || fail "during the stalled self-test its button still reads Cамоконтроль"
+kill "$dmm_pid"
+
+if [ "$failures" != 0 ]; then
+  echo "--- the program's output:"; cat "$work/dmm.log"
+  exit 1
+fi
+echo "all checks passed"

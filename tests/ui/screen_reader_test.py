@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""What a screen reader finds on the main panel through AT-SPI, and what its actions do.
+
+Run inside a D-Bus session with the accessibility bus and an X server (screen_reader_test.sh
+sets them up): starts the program on the built-in station, opens the first multimeter and
+reads the panel's accessible tree as a reader does; then acts through the reader's actions
+and checks that the program took them as the operator's own.
+Usage: screen_reader_test.py DMM
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def wait_for(fn, timeout=10.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        value = fn()
+        if value:
+            return value
+        time.sleep(0.1)
+    return None
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "dmm":
+            return app
+    return None
+
+
+def nodes(acc):
+    yield acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None:
+            yield from nodes(child)
+
+
+def text_of(acc):
+    try:
+        t = acc.queryText()
+        return t.getText(0, t.characterCount)
+    except NotImplementedError:
+        return None
+
+
+def actions_of(acc):
+    try:
+        a = acc.queryAction()
+        return {a.getName(i): i for i in range(a.nActions)}
+    except NotImplementedError:
+        return {}
+
+
+def checked(acc):
+    return acc.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def act(acc, name):
+    actions = actions_of(acc)
+    check(name in actions, f"{acc.name!r} offers no action {name!r} (it offers {sorted(actions)})")
+    if name in actions:
+        acc.queryAction().doAction(actions[name])
+
+
+program = subprocess.Popen([sys.argv[1]], env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+try:
+    app = wait_for(application)
+    check(app is not None, "the program is not on the accessibility bus")
+    if app is None:
+        sys.exit(1)
+
+    def frame(title):
+        windows = (app.getChildAtIndex(i) for i in range(app.childCount))
+        return next((w for w in windows if w is not None and w.getRole() == pyatspi.ROLE_FRAME and w.name == title
+                     and w.getState().contains(pyatspi.STATE_SHOWING)), None)
+
+    select = wait_for(lambda: frame("Выбор инструмента"))
+    check(select is not None, "the selection panel is not shown")
+    # A line's check mark flips as by a click on it; the second line's is set and taken back.
+    lines = [n for n in nodes(select) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
+    check(len(lines) == 2 and checked(lines[0]) and not checked(lines[1]),
+          f"the selection list reads {[(n.name, checked(n)) for n in lines]}")
+    if len(lines) == 2:
+        act(lines[1], "Toggle")
+        check(wait_for(lambda: checked(lines[1]), 3), "the second line's check mark did not flip")
+        act(lines[1], "Toggle")
+        check(wait_for(lambda: not checked(lines[1]), 3), "the second line's check mark did not flip back")
+    choose = next(n for n in nodes(select) if n.name == "Выбрать")
+    act(choose, "Press")
+    main = wait_for(lambda: frame("Мультиметр VK-9"))
+    check(main is not None, "'Выбрать' pressed by the reader did not open the VK-9")
+    if main is None:
+        sys.exit(1)
+
+    # One walk of the tree: each node costs the reader a few calls to the program.
+    tree = [(n, n.getRole(), n.name) for n in nodes(main)]
+    found = {}
+    for n, role, name in tree:
+        found.setdefault((role, name), n)
+
+    def find(role, name):
+        return found.get((role, name))
+
+    # Role, name and what it reads (None: not read as text) of the controls a reader meets.
+    expected = [
+        (pyatspi.ROLE_LABEL, "Результат измерения", "0.000000E+0"),
+        (pyatspi.ROLE_LABEL, "Единицы", "В ="),
+        (pyatspi.ROLE_COMBO_BOX, "Режим измерения", "U ="),
+        (pyatspi.ROLE_COMBO_BOX, "Диапазон", "АВД"),
+        (pyatspi.ROLE_COMBO_BOX, "Режим АПН", "Вкл."),
+        (pyatspi.ROLE_CHECK_BOX, "Режим АВИ", None),
+        (pyatspi.ROLE_CHECK_BOX, "Связь", None),
+        (pyatspi.ROLE_CHECK_BOX, "Запуск", None),
+        (pyatspi.ROLE_PUSH_BUTTON, "Cброс", None),
+        (pyatspi.ROLE_LABEL, "Сл.", "3"),
+    ]
+    for role, name, text in expected:
+        acc = find(role, name)
+        check(acc is not None, f"no {role} named {name!r}")
+        if acc is not None and text is not None:
+            check(text_of(acc) == text, f"{name!r} reads {text_of(acc)!r}, not {text!r}")
+    if failures:
+        sys.exit(1)  # the actions below need these controls
+    check(checked(find(pyatspi.ROLE_CHECK_BOX, "Связь")), "the lamp 'Связь' does not read as lit")
+    check(not actions_of(find(pyatspi.ROLE_CHECK_BOX, "Связь")), "the lamp offers actions")
+    unnamed = [n.getRoleName() for n, role, name in tree if not name and role not in
+               (pyatspi.ROLE_FILLER, pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_POPUP_MENU, pyatspi.ROLE_SEPARATOR)]
+    check(not unnamed, f"unnamed nodes: {unnamed}")
+    decorations = [name for n, role, name in tree if name.startswith(("DECORATION", "MDEC", "PICTURE"))]
+    check(not decorations, f"decorations and pictures in the tree: {decorations}")
+    fillers = [n for n, role, name in tree if role == pyatspi.ROLE_FILLER]
+    check(len(fillers) == 1, f"{len(fillers)} fillers: the focus mark is in the tree")
+
+    # START's toggle takes a reading, as a click does; in the single mode START is off after it.
+    result = find(pyatspi.ROLE_LABEL, "Результат измерения")
+    start = find(pyatspi.ROLE_CHECK_BOX, "Запуск")
+    act(start, "Toggle")
+    reading = wait_for(lambda: text_of(result) != "0.000000E+0" and text_of(result))
+    check(reading is not None and reading.startswith("1.23"), f"no reading after START's toggle: {text_of(result)!r}")
+    check(wait_for(lambda: not checked(start), 3), "START stays on after a single reading")
+
+    # A ring's item chosen by the reader is the operator's choice: the program shows the unit.
+    mode = find(pyatspi.ROLE_COMBO_BOX, "Режим измерения")
+    units = find(pyatspi.ROLE_LABEL, "Единицы")
+    r2 = next(mode.getChildAtIndex(i) for i in range(mode.childCount) if mode.getChildAtIndex(i).name == "R2пр.")
+    act(r2, "Press")
+    check(wait_for(lambda: text_of(mode) == "R2пр."), f"the ring reads {text_of(mode)!r} after choosing R2пр.")
+    check(wait_for(lambda: text_of(units) != "В ="), "the program did not take the ring's new item (the unit stays)")
+
+    # The switch flips as by a click, and 'Cброс' resets the panel as by a click.
+    switch = find(pyatspi.ROLE_CHECK_BOX, "Режим АВИ")
+    was = checked(switch)
+    act(switch, "Toggle")
+    check(wait_for(lambda: checked(switch) != was, 3), "the switch did not flip")
+    act(find(pyatspi.ROLE_PUSH_BUTTON, "Cброс"), "Press")
+    check(wait_for(lambda: text_of(mode) == "U =" and text_of(units) == "В ="),
+          f"'Cброс' did not reset the mode: {text_of(mode)!r}, {text_of(units)!r}")
+
+    act(find(pyatspi.ROLE_PUSH_BUTTON, "Выход"), "Press")
+    try:
+        status = program.wait(10)
+        check(status == 0, f"'Выход' ended the program with status {status}")
+    except subprocess.TimeoutExpired:
+        check(False, "'Выход' pressed by the reader did not end the program")
+finally:
+    if program.poll() is None:
+        program.kill()
+    output = program.communicate()[0].decode(errors="replace")
+    if failures:
+        print("--- the program's output:\n" + output)
+        print(f"{len(failures)} checks failed")
+if not failures:
+    print("all checks passed")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,112 @@
+// Where the keyboard goes. A window manager gives the focus to another window when the
+// focused one goes away; without one, X gives it to the root window, where no key reaches
+// the panels. So the toolkit hands it back itself: to the window that had it before, else
+// the panel active last, else the panel with the menu bar. And Return that no control of a
+// dialog panel takes presses the dialog's default button.
+#include "ui/qt/keyboard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPointer>
+#include <algorithm>
+#include <vector>
+
+#include "ui/qt/registry.h"
+
+namespace tk {
+namespace {
+
+// Windows that come and go as panels and popups; menus, drop-down lists and tips hand the
+// focus back by themselves.
+bool Counts(const QWidget *w) {
+  const Qt::WindowType type = w->windowType();
+  return w->isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
+Panel *PanelOf(const QObject *window) {
+  for (auto &[handle, p] : state.panels)
+    if (p->window == window) return p;
+  return nullptr;
+}
+
+// A dialog panel's default button: its one command button besides its way out.
+QAbstractButton *DefaultButton(Panel &p) {
+  QAbstractButton *found = nullptr;
+  for (Control &c : p.controls) {
+    if (c.def->kind != uir::Kind::Command || c.def->id == p.def->closeControl || c.def->hidden) continue;
+    if (found) return nullptr;
+    found = qobject_cast<QAbstractButton *>(c.widget);
+  }
+  return found;
+}
+
+class Keeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject *o, QEvent *e) override {
+    switch (e->type()) {
+      case QEvent::WindowActivate:
+        if (o->isWidgetType() && Counts(static_cast<QWidget *>(o))) Remember(static_cast<QWidget *>(o));
+        break;
+      case QEvent::Hide:
+        if (o->isWidgetType() && Counts(static_cast<QWidget *>(o))) HandBack(static_cast<QWidget *>(o));
+        break;
+      case QEvent::KeyPress:
+        return PressDefault(o, static_cast<QKeyEvent *>(e));
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  static void Remember(QWidget *w) {
+    std::vector<QPointer<QWidget>> &order = state.focusOrder;
+    std::erase_if(order, [w](const QPointer<QWidget> &p) { return !p || p == w; });
+    order.emplace_back(w);
+  }
+
+  // The window that goes had the focus when it was the last to take it.
+  static void HandBack(QWidget *gone) {
+    std::vector<QPointer<QWidget>> &order = state.focusOrder;
+    std::erase_if(order, [](const QPointer<QWidget> &p) { return !p; });
+    const bool hadFocus = QApplication::activeWindow() == gone || (!order.empty() && order.back() == gone);
+    std::erase(order, gone);
+    if (!hadFocus) return;
+    QWidget *next = nullptr;
+    for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
+      if ((*it)->isVisible()) next = *it;
+    if (!next) {
+      Panel *last = FindPanel(state.lastActive);
+      Panel *owner = Owner();
+      if (last && last->window != gone && last->window->isVisible())
+        next = last->window;
+      else if (owner && owner->window != gone && owner->window->isVisible())
+        next = owner->window;
+    }
+    if (next) next->activateWindow();
+  }
+
+  // Return and Enter that reach a dialog panel's window itself no control took.
+  static bool PressDefault(QObject *o, QKeyEvent *k) {
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (!enter || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || k->isAutoRepeat()) return false;
+    Panel *p = PanelOf(o);
+    if (!p || p->def->hasMenuBar) return false;
+    QAbstractButton *b = DefaultButton(*p);
+    if (!b || !b->isEnabled() || !b->isVisible()) return false;
+    b->click();
+    return true;
+  }
+};
+
+}  // namespace
+
+void KeepKeyboard() { qApp->installEventFilter(new Keeper(qApp)); }
+
+}  // namespace tk
