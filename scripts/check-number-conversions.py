@@ -42,9 +42,9 @@ def findings(text):
     code.append(text[pos:])
     found = []
     for line, token in literals:
-        spec = FLOAT_FORMAT.search(token.replace("%%", ""))
-        if spec:
-            found.append((line, "a floating conversion %s in a format" % spec.group(0)))
+        conversion = FLOAT_FORMAT.search(token.replace("%%", ""))
+        if conversion:
+            found.append((line, "a floating conversion %s in a format" % conversion.group(0)))
     for n, line in enumerate("".join(code).splitlines(), 1):
         for m in FLOAT_CALL.finditer(line):
             found.append((n, "%s()" % m.group(2)))

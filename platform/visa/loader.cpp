@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 
+#include "platform/visa/caught.h"
 #include "platform/visa/trace.h"
 #include "platform/visa/visa.h"
 
@@ -323,23 +323,12 @@ ViStatus traced(const char *function, Call call, Forward forward, Args... args) 
   return st;
 }
 
-// No exception crosses into a C caller: what the choice of library (or a library that
-// throws) raises becomes a status; a choice that failed is tried again at the next call.
-template <typename Body>
-ViStatus guarded(Body body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return VI_ERROR_ALLOC;
-  } catch (...) {
-    return VI_ERROR_SYSTEM_ERROR;
-  }
-}
-
 }  // namespace
 
+// No exception crosses into a C caller: what the choice of library (or a library that
+// throws) raises becomes a status; a choice that failed is tried again at the next call.
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
-  return guarded([&] {
+  return caught::Guarded([&] {
     bool loaded = ready();
     return traced("viOpenDefaultRM", viOpenDefaultRM_call{}, [&] {
       if (loaded) return table.viOpenDefaultRM(rm);
@@ -350,7 +339,7 @@ VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
 }
 
 VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
-  return guarded([&] {
+  return caught::Guarded([&] {
     bool loaded = ready();
     return traced("viStatusDesc", viStatusDesc_call{}, [&] {
       if (loaded) return table.viStatusDesc(vi, status, desc);
@@ -363,7 +352,7 @@ VISA_API ViStatus viStatusDesc(ViObject vi, ViStatus status, ViChar desc[]) {
 #define VISA_EXPAND(...) __VA_ARGS__
 #define X(name, params, args)                                               \
   VISA_API ViStatus name params {                                           \
-    return guarded([&] {                                                    \
+    return caught::Guarded([&] {                                            \
       bool loaded = ready();                                                \
       return traced(#name, name##_call{}, [&] {                             \
         return loaded ? table.name args : VI_ERROR_INV_OBJECT;              \
@@ -375,7 +364,7 @@ VISA_SESSION_FUNCTIONS(X)
 
 #define X(name, params, args)                                                      \
   VISA_API ViStatus name params {                                                  \
-    return guarded([&] {                                                           \
+    return caught::Guarded([&] {                                                           \
       bool loaded = ready();                                                       \
       return traced(#name, name##_call{}, [&] {                                    \
         if (!loaded) return VI_ERROR_INV_OBJECT;                                   \

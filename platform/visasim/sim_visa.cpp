@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "platform/visasim/sim_lock.h"
 #include "platform/visasim/sim_scpi.h"
 #include "platform/visasim/sim_station.h"
+#include "platform/visa/caught.h"
 #include "platform/visa/status_names.h"
 #include "platform/visa/visa.h"
 
@@ -68,18 +68,6 @@ struct Simulator {
   unsigned long generation = 0;      // counts restarts, which end every wait for a lock
 };
 Simulator sim;
-
-// No exception leaves the library: a C caller gets a status for it.
-template <typename F>
-ViStatus guarded(F body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc &) {
-    return VI_ERROR_ALLOC;
-  } catch (...) {
-    return VI_ERROR_SYSTEM_ERROR;
-  }
-}
 
 void load_station() {
   const char *path = std::getenv("DMM_STATION");
@@ -221,7 +209,7 @@ ViStatus device_of(ViSession vi, Session **s, SimDmm **d) {
 // session, its device and the resource's locks; then op(g, s, d) with the lock held in g.
 template <typename Op>
 ViStatus on_device(ViSession vi, Op op) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::unique_lock<std::mutex> g(sim.lock);
     Session *s;
     SimDmm *d;
@@ -301,7 +289,7 @@ size_t sim_live_devices() {
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
   if (rm == nullptr) return VI_ERROR_INV_PARAMETER;
   *rm = VI_NULL;
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     if (!sim.loaded) load_station();
     if (sim.load_status != VI_SUCCESS) return sim.load_status;
@@ -316,7 +304,7 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
                              ViChar desc[]) {
   if (list) *list = VI_NULL;
   if (count) *count = 0;
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
     RsrcExpr e;
@@ -342,7 +330,7 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
 }
 
 VISA_API ViStatus viFindNext(ViFindList list, ViChar desc[]) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     Session *s = find_session(list, SESSION_FIND);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;
@@ -357,7 +345,7 @@ VISA_API ViStatus viFindNext(ViFindList list, ViChar desc[]) {
 
 VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfType, ViUInt16 *intfNum,
                                 ViChar rsrcClass[], ViChar expandedName[], ViChar aliasIfExists[]) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
     RsrcName p;
@@ -378,7 +366,7 @@ VISA_API ViStatus viParseRsrc(ViSession rm, ViConstRsrc name, ViUInt16 *intfType
 VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout, ViSession *vi) {
   if (vi == nullptr) return VI_ERROR_INV_PARAMETER;
   *vi = VI_NULL;
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::unique_lock<std::mutex> g(sim.lock);
     if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
     if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 ||
@@ -419,7 +407,7 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
 
 VISA_API ViStatus viClose(ViObject vi) {
   if (vi == VI_NULL) return VI_WARN_NULL_OBJECT;
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     if (find_session(vi, SESSION_CLOSED) == nullptr) return VI_ERROR_INV_OBJECT;
     close_session(vi);
@@ -428,7 +416,7 @@ VISA_API ViStatus viClose(ViObject vi) {
 }
 
 VISA_API ViStatus viGetAttribute(ViObject vi, ViAttr attr, void *value) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     Session *s = find_session(vi, SESSION_CLOSED);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;
@@ -445,7 +433,7 @@ VISA_API ViStatus viGetAttribute(ViObject vi, ViAttr attr, void *value) {
 }
 
 VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     Session *s = find_session(vi, SESSION_CLOSED);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;
@@ -550,14 +538,14 @@ VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
 
 // The simulated station raises no events, so there is never one to disable or discard.
 VISA_API ViStatus viDisableEvent(ViSession vi, ViEventType, ViEventMech) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_EVENT_DIS : VI_ERROR_INV_OBJECT;
   });
 }
 
 VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     return find_session(vi, SESSION_CLOSED) ? VI_SUCCESS_QUEUE_EMPTY : VI_ERROR_INV_OBJECT;
   });
@@ -567,7 +555,7 @@ VISA_API ViStatus viDiscardEvents(ViSession vi, ViEventType, ViEventMech) {
 
 VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId requestedKey,
                          ViChar accessKey[]) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::unique_lock<std::mutex> g(sim.lock);
     Session *s = find_session(vi, SESSION_CLOSED);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;
@@ -585,7 +573,7 @@ VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, 
 }
 
 VISA_API ViStatus viUnlock(ViSession vi) {
-  return guarded([&]() -> ViStatus {
+  return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     Session *s = find_session(vi, SESSION_CLOSED);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include "platform/vxm/vxm.h"
 #include "platform/models/models.h"
+#include "platform/visa/caught.h"
 #include "platform/visa/visa.h"
 #include "platform/vxm/commands.h"
 #include "platform/vxm/function_names.h"
@@ -238,20 +238,10 @@ ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
   return AskSwitch(*session, setting, state);
 }
 
-// What an exception from beneath (a VISA library written in C++) becomes at the C
-// boundary, which no exception may cross: called in the handler of each entry point.
-ViStatus CaughtStatus() noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc &) {
-    return VI_ERROR_ALLOC;
-  } catch (...) {
-    return VI_ERROR_SYSTEM_ERROR;
-  }
-}
-
 }  // namespace
 
+// Each entry point gives the status of an exception from beneath (a VISA library written
+// in C++) instead of letting it cross the C boundary.
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                           ViSession *vi) try {
   if (!vi) return VI_ERROR_PARAMETER4;
@@ -261,7 +251,7 @@ VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean
   if (reset > 1) return VI_ERROR_PARAMETER3;
   return OpenSession(resourceName, idQuery, reset, vi);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_close(ViSession vi) try {
@@ -271,14 +261,14 @@ VXM_API ViStatus vxm_close(ViSession vi) try {
   ReleaseSession(*session);
   return viClose(vi);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) try {
   if (!message) return VI_ERROR_PARAMETER3;
   return ExplainStatus(vi, status, message);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_reset(ViSession vi) try {
@@ -287,7 +277,7 @@ VXM_API ViStatus vxm_reset(ViSession vi) try {
   if (st < 0) return st;
   return ResetInstrument(*session);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) try {
@@ -300,7 +290,7 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
   if (!message) return VI_ERROR_PARAMETER3;
   return SelfTest(*session, result, message);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
@@ -316,7 +306,7 @@ VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
   if (st < 0) return st;
   return InstrumentRevision(*session, instrumentRevision);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) try {
@@ -327,7 +317,7 @@ VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) try {
   if (!f || !f->configure) return VI_ERROR_PARAMETER2;
   return Command(*session, f->configure);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
@@ -343,55 +333,55 @@ VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
   if (!range) return VI_ERROR_PARAMETER4;
   return AskConfiguration(*session, function, autoRange, range);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
   return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTOZERO, state);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) try {
   return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) try {
   return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }
 
 VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) try {
@@ -404,5 +394,5 @@ VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading
   if (!reading) return VI_ERROR_PARAMETER3;
   return TakeReading(*session, overloaded, reading);
 } catch (...) {
-  return CaughtStatus();
+  return caught::Status();
 }

@@ -42,6 +42,19 @@ class EndToEnd : public PanelTest {
     GetMPstate();
     SetDMMstate();
   }
+  // After opening an instrument in a function the panel does not offer: the panel and the
+  // instrument itself are in DC volts with auto range.
+  void ExpectSwitchedToDcVoltsWithAutoRange() {
+    EXPECT_EQ(Mode, MODE_U);
+    EXPECT_EQ(Range, 0);
+    EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
+    EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "АВД");
+    ViInt16 function = 0, autoRange = 0;
+    ViReal64 range = 0;
+    ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
+    EXPECT_EQ(function, VXM_FUNC_VDC) << "the instrument itself was switched";
+    EXPECT_NE(autoRange, 0);
+  }
   void TearDown() override {
     if (vi != 0) vxm_close(vi);
     vi = 0;
@@ -87,15 +100,7 @@ TEST_F(EndToEnd, StartUpAReadingAndThe100mVRangeWithoutAPopup) {
 // switches it to DC volts with auto range, as for any function it does not offer.
 TEST_F(EndToEnd, RatioFunctionOfTheE1412AIsSwitchedToDcVolts) {
   Open("VXI0::8::INSTR");
-  EXPECT_EQ(Mode, MODE_U);
-  EXPECT_EQ(Range, 0);
-  EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
-  EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "АВД");
-  ViInt16 function = 0, autoRange = 0;
-  ViReal64 range = 0;
-  ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
-  EXPECT_EQ(function, VXM_FUNC_VDC) << "the instrument itself was switched";
-  EXPECT_NE(autoRange, 0);
+  ExpectSwitchedToDcVoltsWithAutoRange();
   op::Toggle(mainPanel, mp::START);
   EXPECT_NEAR(ShownResult(), 1.234567, 1e-6);
   EXPECT_EQ(op::PopupsShown(), 0);
@@ -114,16 +119,7 @@ TEST_F(EndToEnd, InstrumentsLargestVoltRangeShowsAsTheLargestPanelRange) {
 
 TEST_F(EndToEnd, UnsupportedStartingFunctionIsSwitchedToDcVolts) {
   Open("VXI0::2::INSTR");
-  EXPECT_EQ(Mode, MODE_U);
-  EXPECT_EQ(Range, 0);
-  EXPECT_EQ(op::ShownText(mainPanel, mp::MODE), "U =");
-  EXPECT_EQ(op::ShownText(mainPanel, mp::RANGE), "АВД");
-
-  ViInt16 function = 0, autoRange = 0;
-  ViReal64 range = 0;
-  ASSERT_EQ(vxm_conf_Q(vi, &function, &autoRange, &range), VI_SUCCESS);
-  EXPECT_EQ(function, VXM_FUNC_VDC) << "the instrument itself was switched";
-  EXPECT_NE(autoRange, 0);
+  ExpectSwitchedToDcVoltsWithAutoRange();
 }
 
 TEST_F(EndToEnd, OverloadReadingIsShownAsTheInstrumentGivesIt) {

@@ -7,20 +7,11 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "reader/reader.h"
 #include "tests/support/scratch_file.h"
 
 namespace {
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // 2026-12-18T20:16:35.123Z in ns since the epoch.
 int64_t StartUtc() {
@@ -37,8 +28,9 @@ int64_t StartUtc() {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr)
-      GTEST_SKIP() << "no ru_RU.UTF-8 locale (LOCPATH=" << (getenv("LOCPATH") ?: "") << ")";
+    // ctest's fixture comma_locale makes the locale: a missing one is a failure, not a pass in "C".
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "no ru_RU.UTF-8 locale (LOCPATH=" << (getenv("LOCPATH") ?: "") << ")";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale in effect has a decimal comma";
@@ -67,7 +59,7 @@ class CommaLocale : public testing::Test {
     dup2(saved, STDERR_FILENO);
     close(fd);
     close(saved);
-    return {ReadFile(lines), ReadFile(summary)};
+    return {scratch::read_file(lines), scratch::read_file(summary)};
   }
 };
 

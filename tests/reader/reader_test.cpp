@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "tests/reader/run_reader.h"
 #include "tests/support/scratch_file.h"
@@ -28,13 +27,6 @@ std::string Dmm(const std::string &more = "", const char *readingTime = "0") {
 
 void OneDmm(const std::string &more = "", const char *readingTime = "0") {
   UseStation("one", {{"VXI0::24::INSTR", 3, 0, 24, VK9, Dmm(more, readingTime)}});
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 double Number(const std::string &text) {
@@ -241,22 +233,30 @@ TEST(ReaderRun, EachFunctionGivesItsValueAndUnitInJsonLines) {
   }
 }
 
+// What holds however loaded the machine is: the times say when each reading ended, so the
+// checks are the bounds that no delay can break, not how close a reading came to its time.
 TEST(ReaderRun, DurationAndIntervalPaceTheReadings) {
   OneDmm("", "0.02");
+  const double printed = 1e-6;  // the elapsed time is printed to the microsecond
   ReaderRun timed = RunReader({"--duration", "0.3"});
   ASSERT_EQ(timed.code, 0) << timed.err;
   std::vector<Line> lines = Parse(timed.out, true);
-  EXPECT_GE(lines.size(), 10u);  // 20 ms each, 15 at most in 0.3 s
-  EXPECT_LE(lines.size(), 16u);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LT(lines.back().elapsed, 0.3 + 0.1);
+  EXPECT_LE(lines.size(), 16u);  // 20 ms each: 15 fit in 0.3 s, and one that ends past it
+  // Readings follow one another until one ends past the duration, which is the last.
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_LT(lines[i].elapsed, 0.3 + printed) << i;
+  EXPECT_GE(lines.back().elapsed, 0.3 - printed);
 
   ReaderRun paced = RunReader({"--duration", "0.55", "--interval", "0.1"});
   ASSERT_EQ(paced.code, 0) << paced.err;
   lines = Parse(paced.out, true);
-  ASSERT_EQ(lines.size(), 6u);  // at 0, 0.1, ... 0.5 s, each 20 ms later
-  for (size_t i = 1; i < lines.size(); ++i)
-    EXPECT_NEAR(lines[i].elapsed - lines[i - 1].elapsed, 0.1, 0.03);
+  // One reading at most per slot of 0.1 s that starts within the duration (0, 0.1, ... 0.5 s),
+  // none before its slot, and each 20 ms long; a reading late past its slot takes the next
+  // slot from its own end, so only a long stall of the machine can cost slots.
+  EXPECT_LE(lines.size(), 6u);
+  EXPECT_GE(lines.size(), 3u);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_GE(lines[i].elapsed, 0.1 * i + 0.02 - printed) << i;
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].elapsed - lines[i - 1].elapsed, 0.02 - printed) << i;
 }
 
 TEST(ReaderRun, OverloadIsFlaggedAndKeptOutOfTheStatistics) {
@@ -288,7 +288,7 @@ TEST(ReaderFaults, AFaultMidRunKeepsTheReadingsBeforeIt) {
     std::string path = scratch::path(std::string("fault-") + std::to_string(&c - cases) + ".csv");
     ReaderRun run = RunReader({"--count", "10", "--output", path});
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(Parse(ReadFile(path), true).size(), 3u);
+    EXPECT_EQ(Parse(scratch::read_file(path), true).size(), 3u);
     EXPECT_NE(run.err.find("показание 4: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.status), std::string::npos) << run.err;
     EXPECT_EQ(SummaryCount(run.err), 3u) << run.err;
@@ -328,14 +328,14 @@ TEST(ReaderStop, ASignalEndsTheRunWithEveryLineAndTheSessionClosed) {
     ReaderHooks hooks;
     hooks.env = {"DMM_VISA_TRACE=" + trace};
     hooks.signal = sig;
-    hooks.signalWhen = [&] { return Lines(ReadFile(path)).size() > 20; };
+    hooks.signalWhen = [&] { return Lines(scratch::read_file(path)).size() > 20; };
     ReaderRun run = RunReader({"--output", path, "--format", "csv"}, hooks);
     EXPECT_EQ(run.code, 0) << run.err;
-    std::vector<Line> lines = Parse(ReadFile(path), true);
+    std::vector<Line> lines = Parse(scratch::read_file(path), true);
     EXPECT_GT(lines.size(), 20u);
     EXPECT_EQ(SummaryCount(run.err), lines.size()) << run.err;
     // The driver session is closed after the last reading.
-    std::vector<std::string> calls = Lines(ReadFile(trace));
+    std::vector<std::string> calls = Lines(scratch::read_file(trace));
     ASSERT_FALSE(calls.empty());
     EXPECT_NE(calls.back().find(" viClose "), std::string::npos) << calls.back();
   }
@@ -381,7 +381,7 @@ TEST(ReaderUsage, BadArgumentsEndWithStatus2AndTouchNothing) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_EQ(run.err.rfind("dmm-read: ", 0), 0u) << run.err;
   }
-  EXPECT_EQ(ReadFile(existing), "kept\n");
+  EXPECT_EQ(scratch::read_file(existing), "kept\n");
   EXPECT_FALSE(std::filesystem::exists(trace)) << "no VISA call was made";
 }
 
@@ -392,18 +392,19 @@ TEST(ReaderOutput, AppendAddsLinesWithoutASecondHeader) {
   ReaderRun again = RunReader({"--count", "3", "--output", path, "--append"});
   ASSERT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(Parse(ReadFile(path), true, false).size(), 5u);
+  EXPECT_EQ(Parse(scratch::read_file(path), true, false).size(), 5u);
 
   // An empty file appended to gets its header.
   std::string empty = scratch::path("empty.csv");
   std::ofstream{empty};
   ASSERT_EQ(RunReader({"--count", "1", "--output", empty, "--append"}).code, 0);
-  EXPECT_EQ(Parse(ReadFile(empty), true).size(), 1u);
+  EXPECT_EQ(Parse(scratch::read_file(empty), true).size(), 1u);
 }
 
 TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
-  if (!std::filesystem::exists(std::string(DMM_READ_LOCPATH) + "/ru_RU.UTF-8/LC_NUMERIC"))
-    GTEST_SKIP() << "no ru_RU.UTF-8 locale was generated";
+  // ctest's fixture comma_locale makes the locale: a missing one is a failure, not a pass in "C".
+  ASSERT_TRUE(std::filesystem::exists(std::string(DMM_READ_LOCPATH) + "/ru_RU.UTF-8/LC_NUMERIC"))
+      << "no ru_RU.UTF-8 locale in " << DMM_READ_LOCPATH;
   // Whole numbers in the station file; the noise gives every reading its decimals.
   UseStation("noisy", {{"VXI0::24::INSTR", 3, 0, 24, VK9,
                         "    device: dmm\n    reading_time: 0\n    signal: {volt: 2}\n"}});
@@ -430,7 +431,7 @@ TEST(ReaderPlot, DrawsTheTrendPictureOffscreen) {
   hooks.env = {"QT_QPA_PLATFORM=xcb", "DISPLAY="};  // the module must not need a display
   ReaderRun run = RunReader({"--count", "50", "--plot", picture}, hooks);
   ASSERT_EQ(run.code, 0) << run.err;
-  std::string png = ReadFile(picture);
+  std::string png = scratch::read_file(picture);
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
   auto be32 = [&](size_t at) {

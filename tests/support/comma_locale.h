@@ -1,32 +1,36 @@
 // The locale of the operators, ru_RU.UTF-8, whose decimal separator is a comma, for the
-// tests that check that nothing on the wire follows it. Generated into the process's scratch
-// folder (LOCPATH) when the system has not got it, so that every machine can run them.
+// tests that switch to it in the middle of a process; ctest's fixture comma_locale makes it.
 #pragma once
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include "tests/support/scratch_file.h"
 
 namespace comma_locale {
 
-// Switches the whole process to ru_RU.UTF-8; "" on success, else why it could not.
-inline std::string Use() {
-  if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
-    std::string folder = scratch::path("locale");
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    std::string command = "localedef -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return "localedef cannot make ru_RU.UTF-8 (Debian package locales)";
-    setenv("LOCPATH", folder.c_str(), 1);
-    if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) return "ru_RU.UTF-8 was made but cannot be set";
-  }
-  if (std::localeconv()->decimal_point[0] != ',') return "ru_RU.UTF-8 has no decimal comma here";
-  return "";
+// The locale the process had before Use(), which Leave() gives back.
+inline std::string &Before() {
+  static std::string before = "C";
+  return before;
 }
 
-// Back to the C locale, as every test process starts.
-inline void Leave() { std::setlocale(LC_ALL, "C"); }
+// Back to the locale the process had before Use(): "C", or the comma locale itself where the
+// whole program runs in it.
+inline void Leave() { std::setlocale(LC_ALL, Before().c_str()); }
+
+// Switches the whole process to ru_RU.UTF-8; "" on success, else why it could not.
+inline std::string Use() {
+  const char *current = std::setlocale(LC_ALL, nullptr);
+  Before() = current ? current : "C";
+  if (std::setlocale(LC_ALL, "ru_RU.UTF-8") == nullptr) {
+    const char *folder = std::getenv("LOCPATH");
+    return std::string("ru_RU.UTF-8 cannot be set (LOCPATH=") + (folder ? folder : "") +
+           "; ctest's fixture comma_locale makes it there)";
+  }
+  if (std::localeconv()->decimal_point[0] != ',') {
+    Leave();
+    return "ru_RU.UTF-8 has no decimal comma here";
+  }
+  return "";
+}
 
 }  // namespace comma_locale

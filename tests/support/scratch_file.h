@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace scratch {
@@ -44,6 +45,14 @@ inline std::string write_file(const std::string &name, const std::string &text) 
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << at;
   return at;
+}
+
+// The whole content of the file at path, "" when it cannot be read.
+inline std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return text;
 }
 
 }  // namespace scratch

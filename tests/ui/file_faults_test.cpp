@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "tests/support/file_faults.h"
+#include "tests/support/scratch_file.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -25,13 +25,6 @@ namespace fs = std::filesystem;
 const std::string kNew(56, 'n');
 const std::string kOld = "old content";
 const std::string kLongOld(100, 'o');  // longer than the new content: the tail must go
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Write(const std::string &path, const std::string &content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -141,13 +134,13 @@ TEST_P(FailingCalls, ASaveReportsFailureOnlyWithTheOldFileKept) {
       std::set<std::string> expected = before;
       if (saved) {
         expected.insert(p.file);
-        EXPECT_EQ(Slurp(run + "/" + p.file), kNew);
+        EXPECT_EQ(scratch::read_file(run + "/" + p.file), kNew);
       } else if (p.old) {
-        EXPECT_EQ(Slurp(run + "/" + p.file), *p.old);
+        EXPECT_EQ(scratch::read_file(run + "/" + p.file), *p.old);
       }
       EXPECT_EQ(Listing(run), expected);
       if (p.otherName) {
-        EXPECT_EQ(Slurp(run + "/" + p.otherName), Slurp(run + "/" + p.file)) << "the hard link is kept";
+        EXPECT_EQ(scratch::read_file(run + "/" + p.otherName), scratch::read_file(run + "/" + p.file)) << "the hard link is kept";
       }
     }
   }

@@ -6,23 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/help_viewer.h"
+#include "tests/support/scratch_file.h"
 #include "ui/toolkit.h"
 
 namespace {
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 int FilesIn(const std::string &dir) {
   int n = 0;
@@ -54,9 +47,9 @@ TEST_F(Files, AReplacedFileChangesOnlyWhenClosedAndKeepsItsPermissions) {
   ASSERT_GT(h, 0);
   const std::string data(56, '\x68');
   EXPECT_EQ(CVI_WriteFile(h, data.data(), int(data.size())), 56);
-  EXPECT_EQ(Slurp(target_), "old content");
+  EXPECT_EQ(scratch::read_file(target_), "old content");
   EXPECT_EQ(CVI_CloseFile(h), 0);
-  EXPECT_EQ(Slurp(target_), data);
+  EXPECT_EQ(scratch::read_file(target_), data);
   struct stat st {};
   stat(target_.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -73,7 +66,7 @@ TEST_F(Files, ANewFileGetsTheUsualPermissions) {
   struct stat st {};
   stat(target_.c_str(), &st);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(Slurp(target_), "abc");
+  EXPECT_EQ(scratch::read_file(target_), "abc");
 }
 
 TEST_F(Files, ADiscardedReplacementLeavesTheTargetAsItWas) {
@@ -82,7 +75,7 @@ TEST_F(Files, ADiscardedReplacementLeavesTheTargetAsItWas) {
   ASSERT_GT(h, 0);
   CVI_WriteFile(h, "partial", 7);
   EXPECT_EQ(CVI_DiscardFile(h), 0);
-  EXPECT_EQ(Slurp(target_), "keep me");
+  EXPECT_EQ(scratch::read_file(target_), "keep me");
   EXPECT_EQ(FilesIn(dir_), 1);
 }
 

@@ -1,5 +1,6 @@
 // Locks on the simulated resources, among the sessions of one process, and the small
 // operations a message-based client expects: status byte, trigger, flush, attributes.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -185,8 +186,15 @@ TEST(Locks, ALockAskedForDuringAnotherSessionsReadingIsGrantedAfterIt) {
     ViSession reader = open_instr(rm, kDmm);
     ASSERT_EQ(send(reader, "READ?"), VI_SUCCESS);
     std::string reading;
-    std::thread t([&] { reading = receive(reader); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // well inside the 400 ms reading
+    std::atomic<bool> reading_asked{false};
+    std::thread t([&] {
+      reading_asked = true;
+      reading = receive(reader);
+    });
+    // Counted from the call, not from the thread's start, which a loaded machine may delay:
+    // well inside the 400 ms reading.
+    while (!reading_asked) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ViSession now = VI_NULL, later = VI_NULL;
     EXPECT_EQ(c.ask(rm, 0, &now), c.at_once);
     EXPECT_EQ(c.ask(rm, 5000, &later), VI_SUCCESS);

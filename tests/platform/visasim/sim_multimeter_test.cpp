@@ -1,5 +1,6 @@
 // The simulated multimeter through viWrite and viRead: message I/O as VISA does it, the
 // SCPI command set with its ranges, readings and error queue.
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -293,8 +294,8 @@ resources:
 TEST(Multimeter, WritesAndReadsDecimalPointsUnderACommaLocale) {
   ViSession rm = start_station(kE1412);  // read in the C locale: the station file is not this test's
   ViSession vi = open_instr(rm, "VXI0::40::INSTR");
-  std::string why = comma_locale::Use();
-  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string why = comma_locale::Use();
+  if (!why.empty()) FAIL() << why;  // a missing locale is a failure, not a pass in "C"
   EXPECT_EQ(query(vi, "CONF?"), "\"VOLT +1.000000E+01,+1.000000E-05\"");
   EXPECT_EQ(query(vi, "READ?"), "+1.234567E+00");
   EXPECT_EQ(query(vi, "VOLT:RANG 0.11;VOLT:RANG?"), "+1.000000E+00");
@@ -330,7 +331,10 @@ resources:
   std::set<std::string> seen;
   for (int i = 0; i < 20; ++i) {
     std::string r = query(vi, "READ?");
-    EXPECT_NEAR(std::stod(r), 1.234567, 0.01) << r;
+    double value = 0;
+    const char *digits = r.data() + (r.rfind('+', 0) == 0);  // from_chars takes no '+'
+    EXPECT_EQ(std::from_chars(digits, r.data() + r.size(), value).ec, std::errc()) << r;
+    EXPECT_NEAR(value, 1.234567, 0.01) << r;
     seen.insert(r);
   }
   EXPECT_GT(seen.size(), 10u);

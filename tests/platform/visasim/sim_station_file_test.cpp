@@ -174,10 +174,7 @@ TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
 // Numbers of the station file are read with a decimal point whatever the locale.
 TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
   const std::string why = comma_locale::Use();
-  if (!why.empty()) {  // a missing locale is a failure, not a pass in "C"
-    comma_locale::Leave();
-    FAIL() << why;
-  }
+  if (!why.empty()) FAIL() << why;  // a missing locale is a failure, not a pass in "C"
   SimStation st;
   std::string message;
   const ViStatus good = sim_parse_station(
@@ -222,6 +219,15 @@ std::string Scratch(const char *name) {
   const std::string path = station_file_path(name);
   std::filesystem::remove_all(path);
   return path;
+}
+
+// The system's text of an error is in the language of the process's locale, which a run
+// under the comma locale makes Russian.
+std::string InTheLocalesLanguage(std::string reason) {
+  const std::string english = "No such file or directory";
+  const size_t at = reason.find(english);
+  if (at != std::string::npos) reason.replace(at, english.size(), std::strerror(ENOENT));
+  return reason;
 }
 
 const Refused kRefused[] = {
@@ -270,7 +276,7 @@ TEST(StationFile, EachRefusedFileIsOneShowableLineWithTheFileAndTheReason) {
     SimStation st;
     std::string message;
     EXPECT_EQ(sim_load_station(path, &st, &message), r.status);
-    EXPECT_EQ(message, "visasim: " + path + r.reason);
+    EXPECT_EQ(message, "visasim: " + path + InTheLocalesLanguage(r.reason));
     if (path.rfind(testing::TempDir(), 0) == 0) std::filesystem::remove_all(path);
   }
 }
@@ -281,7 +287,7 @@ TEST(StationFile, TheNameOfTheFileIsShownEscapedToo) {
   std::string message;
   EXPECT_EQ(sim_load_station(path, &st, &message), VI_ERROR_SYSTEM_ERROR);
   const std::string shown = station_file_path("") + "two\\x0Alines-\\xFF.yaml";
-  EXPECT_EQ(message, "visasim: " + shown + ": cannot read the station file: No such file or directory");
+  EXPECT_EQ(message, "visasim: " + shown + ": cannot read the station file: " + std::strerror(ENOENT));
 }
 
 // Within the size limit: 100,000 multimeters described with every key, and as many in

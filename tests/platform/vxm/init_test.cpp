@@ -40,7 +40,7 @@ TEST(Init, AnotherModelIsAnErrorWithAClosedSession) {
   // The message still explains the failure, with what the instrument answered.
   std::string text = Message(vi, VI_ERROR_FAIL_ID_QUERY);
   EXPECT_NE(text.find("Прибор не опознан"), std::string::npos) << text;
-  EXPECT_NE(text.find("E1411B"), std::string::npos) << text;
+  EXPECT_NE(text.find("XR-7"), std::string::npos) << text;
 }
 
 TEST(Init, WithoutIdQueryAnotherModelOpens) {

@@ -1,5 +1,5 @@
-// The driver against an instrument that answers exactly as the HP E1312A/E1412A User's
-// Manual documents its answers: the 17 functions as the panel calls them, and a table of
+// The driver against an instrument that answers exactly as the HP E1412A's user's manual
+// documents its answers: the 17 functions as the panel calls them, and a table of
 // the manual's answers with what each call makes of them.
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(ManualUnit, AnswersOfTheManualGiveTheirStatuses) {
   const Case cases[] = {
       {"*IDN?", "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00", "init", VI_SUCCESS},
       {"*IDN?", "HEWLETT-PACKARD,E1412A,0,A.03.12-A.02.10", "init", VI_SUCCESS},
-      {"*IDN?", "HEWLETT-PACKARD,E1312A,0,A.01.00-A.01.00", "init", VI_ERROR_FAIL_ID_QUERY},
+      {"*IDN?", "HEWLETT-PACKARD,E9999A,0,A.01.00-A.01.00", "init", VI_ERROR_FAIL_ID_QUERY},
       {"READ?", "+9.90000000E+37", "read", VXM_WARN_OVERLOAD},
       {"READ?", "-9.90000000E+37", "read", VXM_WARN_OVERLOAD},
       {"READ?", "-1.000000E-07", "read", VI_SUCCESS},
