@@ -135,9 +135,9 @@ class FieldGlyphs {
       *written |= part;
       const int width = place.where.width();
       for (int row = part.top(); row <= part.bottom(); ++row) {
-        const QRgb *from = place.tile->pixels.data() + (row - place.where.top()) * width - place.where.left();
-        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride);
-        for (int col = part.left(); col <= part.right(); ++col)
+        const QRgb *from = place.tile->pixels.data() + (row - place.where.top()) * width;
+        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride) + place.where.left();
+        for (int col = part.left() - place.where.left(); col <= part.right() - place.where.left(); ++col)
           if (from[col]) to[col] = from[col];
       }
     }
@@ -610,6 +610,9 @@ CheckList::CheckList(QWidget *parent) : QListWidget(parent) {
   connect(m, &QAbstractItemModel::modelReset, this, forget);
   connect(m, &QAbstractItemModel::layoutChanged, this, forget);
 }
+
+// The list's items go after this part of it is gone: their removal must not reach it.
+CheckList::~CheckList() { disconnect(model(), nullptr, this, nullptr); }
 
 void CheckList::setHeading(QLabel *heading) {
   heading_ = heading;

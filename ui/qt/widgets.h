@@ -143,6 +143,7 @@ class FocusMark : public QWidget {
 class CheckList : public QListWidget {
  public:
   explicit CheckList(QWidget *parent);
+  ~CheckList() override;
   void setHeading(QLabel *heading);
   // Where a row's words are drawn, in the viewport; empty: the row is drawn as it is.
   std::vector<QRect> columnRects(int row) const;
