@@ -1,9 +1,6 @@
 // Test-only operator linked into a copy of the program, on a station whose only multimeter
 // answers as the HP E1412A's manual documents: the program opens it without a popup, the
 // lamp lights, a reading comes, and the operator exits. Any failed check ends with 1.
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,30 +9,19 @@
 #include "app/shared/shared.h"
 #include "instrument/instrument.h"
 #include "platform/vxm/vxm.h"
+#include "tests/app/script.h"
 #include "tests/support/operator.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 
 namespace {
 
-constexpr int TICK_MS = 50;
-constexpr int GIVE_UP_TICKS = 400;  // 20 s
+using script::Check;
+
 constexpr double SIGNAL = 1.234567;  // the simulator's DC volts input
 
 enum class Step { AwaitSession, Read, Done };
 Step step = Step::AwaitSession;
-int ticks = 0;
-
-[[noreturn]] void Fail(const std::string &why) {
-  std::fprintf(stderr, "manual unit operator: %s\n", why.c_str());
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
-
-void Check(bool ok, const std::string &what) {
-  if (!ok) Fail("check failed: " + what);
-  std::printf("ok: %s\n", what.c_str());
-}
 
 void CheckOpened() {
   Check(vi != 0, "the only multimeter is opened at once");
@@ -59,7 +45,6 @@ void CheckReading() {
 }
 
 void Tick() {
-  if (++ticks > GIVE_UP_TICKS) Fail("gave up waiting");
   switch (step) {
     case Step::AwaitSession:
       if (vi != 0 && op::PanelShown(mainPanel)) {
@@ -79,9 +64,7 @@ void Tick() {
 
 void StartScript() {
   op::AnswerPopups();
-  auto *timer = new QTimer(QCoreApplication::instance());
-  QObject::connect(timer, &QTimer::timeout, &Tick);
-  timer->start(TICK_MS);
+  script::Start("manual unit operator", Tick);
 }
 
 }  // namespace

@@ -1,38 +1,23 @@
 // Test-only operator linked into a copy of the program: once the run-time starts, a timer
 // waits for the selection panel, chooses the second instrument, checks that the main panel
 // names it, and exits through the Close button. Any failed check ends the process with 1.
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/shared/shared.h"
 #include "instrument/instrument.h"
+#include "tests/app/script.h"
 #include "tests/support/operator.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 
 namespace {
 
-constexpr int TICK_MS = 50;
-constexpr int GIVE_UP_TICKS = 400;  // 20 s
+using script::Check;
 
 enum class Step { AwaitSelection, AwaitSession, Done };
 Step step = Step::AwaitSelection;
-int ticks = 0;
-
-[[noreturn]] void Fail(const std::string &why) {
-  std::fprintf(stderr, "scripted operator: %s\n", why.c_str());
-  std::fflush(nullptr);
-  std::_Exit(1);
-}
-
-void Check(bool ok, const std::string &what) {
-  if (!ok) Fail("check failed: " + what);
-  std::printf("ok: %s\n", what.c_str());
-}
 
 void ChooseSecond() {
   int count = op::ListItemCount(selectPanel, si::LIST);
@@ -56,7 +41,6 @@ void CheckSession() {
 }
 
 void Tick() {
-  if (++ticks > GIVE_UP_TICKS) Fail("gave up waiting");
   switch (step) {
     case Step::AwaitSelection:
       if (selectPanel > 0 && op::PanelShown(selectPanel)) {
@@ -74,9 +58,7 @@ void Tick() {
 }
 
 void StartScript() {
-  auto *timer = new QTimer(QCoreApplication::instance());
-  QObject::connect(timer, &QTimer::timeout, &Tick);
-  timer->start(TICK_MS);
+  script::Start("scripted operator", Tick);
 }
 
 }  // namespace
