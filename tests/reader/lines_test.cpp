@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "reader/reader.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/scratch_file.h"
 
 namespace {
@@ -28,14 +28,11 @@ int64_t StartUtc() {
 class CommaLocale : public testing::Test {
  protected:
   void SetUp() override {
-    // ctest's fixture comma_locale makes the locale: a missing one is a failure, not a pass in "C".
-    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
-        << "no ru_RU.UTF-8 locale (LOCPATH=" << (getenv("LOCPATH") ?: "") << ")";
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-    ASSERT_STREQ(probe, "0,5") << "the locale in effect has a decimal comma";
+    // A missing locale is a failure, not a pass in "C".
+    const std::string why = comma_locale::Use();
+    ASSERT_TRUE(why.empty()) << why;
   }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  void TearDown() override { comma_locale::Leave(); }
 
   // Runs the writer over three readings and the summary; returns the lines and the summary.
   std::pair<std::string, std::string> Write(OutputFormat format, const char *name) {
