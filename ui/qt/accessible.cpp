@@ -71,12 +71,6 @@ class FieldAccess : public QAccessibleWidget, public ShownText {
   }
 };
 
-// The actions a control offers, each done as the operator does it.
-class Acting : public QAccessibleActionInterface {
- public:
-  QStringList keyBindingsForAction(const QString &) const override { return {}; }
-};
-
 // The switch and the LED, drawn by the toolkit; the switch flips as by a click.
 class StateAccess : public QAccessibleWidget {
  public:
@@ -170,44 +164,54 @@ class Items {
   mutable std::map<int, QAccessible::Id> made_;  // by position
 };
 
-// One item of a ring: chosen as the operator chooses it in the drop-down list.
-class RingItemAccess : public QAccessibleInterface, public Acting {
+// One item of a widget whose items are no widgets: a leaf in the widget's window, whose
+// actions are done as the operator does them.
+template <class Widget>
+class ItemAccess : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  RingItemAccess(Ring *ring, int index) : ring_(ring), index_(index) {}
+  ItemAccess(Widget *owner, int index) : owner_(owner), index_(index) {}
 
-  bool isValid() const override { return ring_ && index_ < ring_->count(); }
+  bool isValid() const override { return owner_ && index_ < owner_->count(); }
   QObject *object() const override { return nullptr; }
-  QWindow *window() const override { return ring_ ? ring_->window()->windowHandle() : nullptr; }
+  QWindow *window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
   QAccessibleInterface *focusChild() const override { return nullptr; }
   QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(ring_); }
+  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner_); }
   QAccessibleInterface *child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-  QString text(QAccessible::Text t) const override {
-    return isValid() && t == QAccessible::Name ? ring_->itemText(index_) : QString();
-  }
   void setText(QAccessible::Text, const QString &) override {}
-  QRect rect() const override { return QRect(); }
   QAccessible::Role role() const override { return QAccessible::ListItem; }
-  QAccessible::State state() const override {
-    QAccessible::State s;
-    s.selectable = true;
-    s.selected = isValid() && ring_->currentIndex() == index_;
-    s.invisible = true;
-    return s;
-  }
   void *interface_cast(QAccessible::InterfaceType t) override {
     return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
   }
+  QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+ protected:
+  QPointer<Widget> owner_;
+  int index_;
+};
+
+// One item of a ring: chosen as the operator chooses it in the drop-down list.
+class RingItemAccess : public ItemAccess<Ring> {
+ public:
+  using ItemAccess::ItemAccess;
+
+  QString text(QAccessible::Text t) const override {
+    return isValid() && t == QAccessible::Name ? owner_->itemText(index_) : QString();
+  }
+  QRect rect() const override { return QRect(); }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.selectable = true;
+    s.selected = isValid() && owner_->currentIndex() == index_;
+    s.invisible = true;
+    return s;
+  }
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString &action) override {
-    if (action == pressAction() && isValid() && ring_->isEnabled()) ring_->setCurrentIndex(index_);
+    if (action == pressAction() && isValid() && owner_->isEnabled()) owner_->setCurrentIndex(index_);
   }
-
- private:
-  QPointer<Ring> ring_;
-  int index_;
 };
 
 // A ring: named by its caption, its value the item shown, its items as its children; the
@@ -245,52 +249,34 @@ class RingAccess : public QAccessibleWidget, public ShownText {
 
 // One line of a list: its check mark flipped as by a click on it, made the current line
 // as by a click on its text.
-class ListItemAccess : public QAccessibleInterface, public Acting {
+class ListItemAccess : public ItemAccess<CheckList> {
  public:
-  ListItemAccess(CheckList *list, int row) : list_(list), row_(row) {}
+  using ItemAccess::ItemAccess;
 
-  bool isValid() const override { return list_ && row_ < list_->count(); }
-  QObject *object() const override { return nullptr; }
-  QWindow *window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface *focusChild() const override { return nullptr; }
-  QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(list_); }
-  QAccessibleInterface *child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface *) const override { return -1; }
   QString text(QAccessible::Text t) const override {
-    return isValid() && t == QAccessible::Name ? list_->item(row_)->text() : QString();
+    return isValid() && t == QAccessible::Name ? owner_->item(index_)->text() : QString();
   }
-  void setText(QAccessible::Text, const QString &) override {}
   QRect rect() const override {
     if (!isValid()) return QRect();
-    const QRect r = list_->visualItemRect(list_->item(row_));
-    return QRect(list_->viewport()->mapToGlobal(r.topLeft()), r.size());
+    const QRect r = owner_->visualItemRect(owner_->item(index_));
+    return QRect(owner_->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
   QAccessible::State state() const override {
     QAccessible::State s;
     if (!isValid()) return s;
     s.checkable = true;
-    s.checked = list_->item(row_)->checkState() == Qt::Checked;
+    s.checked = owner_->item(index_)->checkState() == Qt::Checked;
     s.selectable = true;
-    s.selected = list_->currentRow() == row_;
+    s.selected = owner_->currentRow() == index_;
     return s;
-  }
-  void *interface_cast(QAccessible::InterfaceType t) override {
-    return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
   }
   QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
   void doAction(const QString &action) override {
-    if (!isValid() || !list_->isEnabled()) return;
-    QListWidgetItem *item = list_->item(row_);
+    if (!isValid() || !owner_->isEnabled()) return;
+    QListWidgetItem *item = owner_->item(index_);
     if (action == toggleAction()) item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    if (action == pressAction()) list_->setCurrentRow(row_);
+    if (action == pressAction()) owner_->setCurrentRow(index_);
   }
-
- private:
-  QPointer<CheckList> list_;
-  int row_;
 };
 
 // The selection list: named by its heading, its lines as its children.

@@ -8,18 +8,6 @@
 #include "ui/qt/state.h"
 #include "ui/toolkit.h"
 
-namespace {
-
-// The repaints asked for so far, drawn now: no input, no queued work, so no callback runs.
-void DrawPending() {
-  tk::FlushPending();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-  tk::DrawFrameNow();
-}
-
-}  // namespace
-
 int ProcessSystemEvents(void) {
   tk::Beat();
   tk::FlushPending();
@@ -30,7 +18,11 @@ int ProcessSystemEvents(void) {
 }
 
 int ProcessDrawEvents(void) {
-  DrawPending();
+  // Only the pending repaints: no input, no queued work, so no callback runs here.
+  tk::FlushPending();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+  tk::DrawFrameNow();
   return 0;
 }
 
@@ -41,7 +33,7 @@ int SetMouseCursor(int cursor) {
     else
       QApplication::setOverrideCursor(Qt::WaitCursor);
     // A long call follows: what the program wrote before it is shown during it.
-    DrawPending();
+    ProcessDrawEvents();
   } else if (cursor == CURSOR_RESTORE) {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   } else {
