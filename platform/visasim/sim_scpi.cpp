@@ -238,7 +238,6 @@ int parse_bool(std::string_view s) {
 }
 
 // Whether the parameter is that keyword, in its short or its long form.
-
 bool is_keyword(std::string_view s, const char *shortf, const char *longf) {
   return iequal(s, shortf) || iequal(s, longf);
 }

@@ -181,7 +181,7 @@ void close_session(ViSession vi) {
   if (self->second.kind == SESSION_RM)
     for (auto it = sim.sessions.begin(); it != sim.sessions.end();)
       it = it->first != vi && it->second.rm == vi ? forget(it) : std::next(it);
-  forget(sim.sessions.find(vi));
+  forget(self);  // erasing the others left it in place
   sim.unlocked.notify_all();
 }
 

@@ -1,28 +1,10 @@
 // No exception leaves the simulated VISA library: where memory runs out, its functions
 // return VI_ERROR_ALLOC to their C caller, and work again once there is memory.
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "platform/visasim/sim.h"
+#include "tests/platform/visa/failing_allocations.h"
 #include "tests/platform/visasim/sim_fixture.h"
-
-namespace {
-std::atomic<bool> refuse{false};  // every allocation of this process fails while set
-
-void *allocate(std::size_t n) {
-  if (refuse) throw std::bad_alloc();
-  if (void *p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void *operator new(std::size_t n) { return allocate(n); }
-void *operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -31,9 +13,9 @@ constexpr const char *kDmm = "VXI0::24::INSTR";
 // Runs call with every allocation failing.
 template <typename F>
 ViStatus without_memory(F call) {
-  refuse = true;
+  failing_allocations = true;
   ViStatus st = call();
-  refuse = false;
+  failing_allocations = false;
   return st;
 }
 

@@ -14,6 +14,11 @@ namespace {
 
 const std::string kGood = "  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324}\n";
 
+// An instrument entry and a multimeter entry, each ending in the faults: key, for the rows
+// below that add one fault to it (on line 8 and line 9 of the file).
+const std::string kInstrFaults = "resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n";
+const std::string kDmmFaults = "resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n";
+
 struct Bad {
   std::string text;
   int line;
@@ -44,24 +49,24 @@ const Bad kBad[] = {
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reading_time: soon}\n", 3, "reading_time"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 1,\n     device: dmm, reset_function: DIODE}\n", 3, "reset_function"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2, model_code: 324,\n     device: dmm, reset_function: VOLT:RAT}\n", 3, "reset_function"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: slow}\n", 9, "kind"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'FETCH?', kind: error}\n", 9, "command"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, times: twice}\n", 9, "times"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, from: 0}\n", 9, "from"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: error, error: oops}\n", 9, "error"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {command: 'READ?', kind: error}\n", 8, "command"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {attribute: tmo, status: VI_ERROR_IO}\n", 8, "attribute"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {attribute: slot}\n", 8, "status"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_BANANA}\n", 8, "open"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0}\n", 8, "open"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: VI_ERROR_IO, times: twice}\n", 8, "times"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {open: 0x1FFFFFFFF}\n", 8, "open"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    faults:\n      - {reboot: 1}\n", 8, "faults"},
+    {kDmmFaults + "      - {command: 'READ?', kind: slow}\n", 9, "kind"},
+    {kDmmFaults + "      - {command: 'FETCH?', kind: error}\n", 9, "command"},
+    {kDmmFaults + "      - {command: 'READ?', kind: error, times: twice}\n", 9, "times"},
+    {kDmmFaults + "      - {command: 'READ?', kind: error, from: 0}\n", 9, "from"},
+    {kDmmFaults + "      - {command: 'READ?', kind: error, error: oops}\n", 9, "error"},
+    {kInstrFaults + "      - {command: 'READ?', kind: error}\n", 8, "command"},
+    {kInstrFaults + "      - {attribute: tmo, status: VI_ERROR_IO}\n", 8, "attribute"},
+    {kInstrFaults + "      - {attribute: slot}\n", 8, "status"},
+    {kInstrFaults + "      - {open: VI_ERROR_BANANA}\n", 8, "open"},
+    {kInstrFaults + "      - {open: 0}\n", 8, "open"},
+    {kInstrFaults + "      - {open: VI_ERROR_IO, times: twice}\n", 8, "times"},
+    {kInstrFaults + "      - {open: 0x1FFFFFFFF}\n", 8, "open"},
+    {kInstrFaults + "      - {reboot: 1}\n", 8, "faults"},
     {"find_next: maybe\nresources:\n" + kGood, 1, "find_next"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply}\n", 9, "reply"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
-    {"resources:\n  - descriptor: VXI0::2::INSTR\n    slot: 2\n    mainframe_la: 0\n    la: 2\n    model_code: 1\n    device: dmm\n    faults:\n      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
+    {kDmmFaults + "      - {command: 'READ?', kind: reply}\n", 9, "reply"},
+    {kDmmFaults + "      - {command: 'READ?', kind: reply, reply: rude}\n", 9, "reply"},
+    {kDmmFaults + "      - {command: 'CONF:VOLT', kind: reply, reply: empty}\n", 9, "command"},
+    {kDmmFaults + "      - {command: 'READ?', kind: stall, reply: empty}\n", 9, "reply"},
     {"resources:\n  - {descriptor: VXI0::2::INSTR, slot: *two, mainframe_la: 0, la: 2, model_code: 1}\n", 2, "yaml"},
     {"resources:\n  - &entry {descriptor: VXI0::2::INSTR, slot: 2, mainframe_la: 0, la: 2,\n     model_code: 1, faults: [*entry]}\n", 3, "yaml"},
     // An alias keeps the line of its anchor, as the value is the anchor's.
