@@ -7,7 +7,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -79,6 +82,85 @@ TEST_F(Panels, ANumberDrawnFromTheFieldsGlyphsLooksAsLaidOutText) {
       EXPECT_EQ(field->grab().toImage(), expected) << text.toStdString();
     }
   }
+}
+
+// The paints a widget receives: the part of it each one asked for.
+class PaintedParts : public QObject {
+ public:
+  explicit PaintedParts(QWidget *w) : widget_(w) { widget_->installEventFilter(this); }
+  ~PaintedParts() override { widget_->removeEventFilter(this); }
+  std::vector<QRect> parts;
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) parts.push_back(static_cast<QPaintEvent *>(e)->rect());
+    return false;
+  }
+
+ private:
+  QWidget *widget_;
+};
+
+// What a field's window shows where the field is.
+QImage InWindow(QWidget *field) {
+  QWidget *window = field->window();
+  const QPoint at = field->mapTo(window, QPoint());
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), field->width(), field->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Expected(tk::Field *field, const QString &text) {
+  return LaidOut(field, text).convertToFormat(QImage::Format_RGB32);
+}
+
+// The main panel shown, with RESULT drawn once.
+tk::Field *ShownResult(int mainPanel) {
+  DisplayPanel(mainPanel);
+  tk::Field *field = FieldOf(mainPanel, mp::RESULT);
+  if (!QTest::qWaitForWindowExposed(field->window())) return nullptr;
+  ProcessDrawEvents();
+  return field;
+}
+
+// A run's frames repaint the glyphs that changed and no more, and what stands in the
+// window afterwards is the whole number, as laid out text would show it.
+TEST_F(Panels, AFrameRepaintsTheChangedDigitsAndTheWindowShowsTheWholeNumber) {
+  tk::Field *field = ShownResult(mp_);
+  ASSERT_NE(field, nullptr);
+  // A change of one digit, of several, of the sign, of the exponent's length, the
+  // overload and back, the same value again.
+  const double values[] = {1.234567, 1.234568, 1.234568, 1.239999, -1.239999, 1.2e-10, 9.9e37, 0.0, 1.234567, 2.5};
+  std::vector<QString> texts;
+  std::vector<QImage> shown;
+  std::vector<std::vector<QRect>> painted;
+  for (double v : values) {
+    PaintedParts paints(field);
+    SetCtrlVal(mp_, mp::RESULT, v);
+    ProcessDrawEvents();
+    texts.push_back(field->text());
+    shown.push_back(InWindow(field));
+    painted.push_back(paints.parts);
+  }
+  ASSERT_EQ(painted[1].size(), 1u);
+  EXPECT_LT(painted[1][0].width(), field->width() / 4) << "one digit changed";
+  EXPECT_TRUE(painted[2].empty()) << "the same value again";
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(shown[i], Expected(field, texts[i])) << texts[i].toStdString();
+}
+
+// A part of the field painted before the frame is due (a picture taken of it, or Qt
+// painting what a window uncovered) leaves the rest of a changed number to the frame.
+TEST_F(Panels, APartPaintedBeforeTheFrameLeavesTheRestOfTheNumberToIt) {
+  tk::Field *field = ShownResult(mp_);
+  ASSERT_NE(field, nullptr);
+  SetCtrlVal(mp_, mp::RESULT, 1.234567);
+  ProcessDrawEvents();
+  SetCtrlVal(mp_, mp::RESULT, -7.654321);
+  field->grab(QRect(0, 0, field->width() / 3, field->height()));
+  ProcessDrawEvents();
+  const QString shown = field->text();
+  EXPECT_EQ(InWindow(field), Expected(field, shown));
 }
 
 // The lines as the program formats them, blank-padded for fixed-width digits.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/qt/state.h"
+#include "ui/qt/widgets.h"
 
 namespace tk {
 
@@ -51,10 +52,21 @@ void Arm(int64_t now) {
   if (!timer.isActive() || timer.remainingTime() > ms) timer.start(ms);
 }
 
+// Holds a window's repaint back until the next frame.
+void Hold(QWidget *window) {
+  std::vector<QPointer<QWidget>> &waiting = state.waitingWindows;
+  if (std::find(waiting.begin(), waiting.end(), window) == waiting.end()) waiting.emplace_back(window);
+  Arm(Now());
+}
+
 void Draw(int64_t now) {
   state.lastFrame = now;
   ++state.framesDrawn;
   if (state.pacer) state.pacer->timer.stop();
+  std::vector<QPointer<Field>> fields;
+  fields.swap(state.markingFields);
+  for (const QPointer<Field> &f : fields)
+    if (f) f->markChangedGlyphs();
   std::vector<QPointer<QWidget>> windows;
   windows.swap(state.waitingWindows);
   state.drawingFrame = true;
@@ -62,6 +74,8 @@ void Draw(int64_t now) {
     if (!w) continue;  // discarded meanwhile
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(w, &request);
+    // What the fields marked just now posted a request of its own: this frame drew it.
+    QCoreApplication::removePostedEvents(w, QEvent::UpdateRequest);
   }
   state.drawingFrame = false;
 }
@@ -76,14 +90,16 @@ Pacer::Pacer(QObject *parent) : QObject(parent) {
 
 bool Pacer::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() != QEvent::UpdateRequest || state.drawingFrame) return false;
-  auto *w = static_cast<QWidget *>(watched);
-  std::vector<QPointer<QWidget>> &waiting = state.waitingWindows;
-  if (std::find(waiting.begin(), waiting.end(), w) == waiting.end()) waiting.emplace_back(w);
-  Arm(Now());
+  Hold(static_cast<QWidget *>(watched));
   return true;
 }
 
 void PaceFrames(QWidget *window) { window->installEventFilter(&ThePacer()); }
+
+void MarkAtFrame(Field *field) {
+  state.markingFields.emplace_back(field);
+  Hold(field->window());
+}
 
 void DrawDueFrame() {
   if (!Waiting()) return;

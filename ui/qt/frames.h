@@ -8,12 +8,17 @@ class QWidget;
 
 namespace tk {
 
+class Field;
+
 // A little over a thirtieth of a second, so that no second holds more than 30 frames.
 constexpr int64_t FRAME_PERIOD_US = 34000;
 constexpr int64_t LONG_AGO = INT64_MIN / 2;  // a time before any frame, without overflow
 
 // Puts a panel's window under the pacing: its repaints wait for the next frame.
 void PaceFrames(QWidget *window);
+// Has the next frame ask the field what of it changed before the frame is drawn, and
+// holds its window's repaint for that frame.
+void MarkAtFrame(Field *field);
 // Draws the waiting repaints when a frame is due (event processing calls it).
 void DrawDueFrame();
 // Draws the waiting repaints now, due or not.

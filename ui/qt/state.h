@@ -32,6 +32,7 @@ namespace tk {
 
 class BusyWatch;
 class Pacer;
+class Field;
 class GlyphFonts;
 
 // A ring's or list's item as the program wrote it.
@@ -110,6 +111,7 @@ struct State {
   int64_t framesDrawn = 0;                        // frames drawn since the start
   int64_t lastFrame = LONG_AGO;                   // when the last frame was drawn, by that clock
   std::vector<QPointer<QWidget>> waitingWindows;  // paced windows whose repaint is held back
+  std::vector<QPointer<Field>> markingFields;     // fields whose changed glyphs the next frame marks
   bool drawingFrame = false;                      // a frame is passing the held-back repaints on
   QPointer<Pacer> pacer;  // holds the repaints back and wakes the frames; made with the first paced window
 

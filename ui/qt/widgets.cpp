@@ -12,12 +12,15 @@
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+#include <QHashFunctions>
 #include <algorithm>
+#include <array>
 #include <climits>
-#include <deque>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <unordered_map>
 
 #include "ui/qt/state.h"
 
@@ -40,6 +43,62 @@ void DrawBevel(QPainter &p, QRect r, bool sunken) {
   p.setPen(sunken ? light : dark);
   p.drawLine(r.bottomLeft(), r.bottomRight());
   p.drawLine(r.topRight(), r.bottomRight());
+}
+
+}  // namespace
+
+// A glyph as Qt drew it at one fraction of a pixel onto one background in one pen: the
+// pixels it changed, placed from the pixel its position falls in.
+struct GlyphTile {
+  qreal dx, dy;  // the fractions it was drawn at
+  QRgb background, pen;
+  QRect box;                 // the pixels it changed, from the pixel its position falls in
+  std::vector<QRgb> pixels;  // the box's pixels, row by row; 0 (no alpha) where unchanged
+};
+
+namespace {
+
+bool Holds(const std::vector<GlyphPlace> &placed, const GlyphPlace &glyph) {
+  return std::find(placed.begin(), placed.end(), glyph) != placed.end();
+}
+
+// Where an image showing the glyphs `from` and one showing `to` differ.
+QRect Changed(const std::vector<GlyphPlace> &from, const std::vector<GlyphPlace> &to) {
+  QRect changed;
+  for (const GlyphPlace &g : from)
+    if (!Holds(to, g)) changed |= g.where;
+  for (const GlyphPlace &g : to)
+    if (!Holds(from, g)) changed |= g.where;
+  return changed;
+}
+
+// Turns an image (RGB32, pixel ratio 1) that shows the glyphs `from` on face, the same
+// image without them, into one that shows `to`: a glyph that goes gets face's pixels back,
+// one that comes is copied in, the rest stays. No two glyphs of one text share a pixel, so
+// no other glyph is touched. Only pixels inside clip are written.
+void Repose(QImage &image, const QImage &face, const QRect &clip, const std::vector<GlyphPlace> &from,
+            const std::vector<GlyphPlace> &to) {
+  const QRect inside = clip & image.rect();
+  const qsizetype stride = image.bytesPerLine();
+  uchar *bits = image.bits();
+  for (const GlyphPlace &g : from) {
+    const QRect part = g.where & inside;
+    if (part.isEmpty() || Holds(to, g)) continue;
+    for (int row = part.top(); row <= part.bottom(); ++row)
+      std::memcpy(bits + row * stride + part.left() * 4, face.constScanLine(row) + part.left() * 4,
+                  size_t(part.width()) * 4);
+  }
+  for (const GlyphPlace &g : to) {
+    const QRect part = g.where & inside;
+    if (part.isEmpty() || Holds(from, g)) continue;
+    const int width = g.where.width();
+    for (int row = part.top(); row <= part.bottom(); ++row) {
+      const QRgb *source = g.tile->pixels.data() + (row - g.where.top()) * width;
+      QRgb *target = reinterpret_cast<QRgb *>(bits + row * stride) + g.where.left();
+      for (int col = part.left() - g.where.left(); col <= part.right() - g.where.left(); ++col)
+        if (source[col]) target[col] = source[col];
+    }
+  }
 }
 
 }  // namespace
@@ -93,7 +152,7 @@ class FieldGlyphs {
     if (!usable_) return false;
     qreal total = 0;
     for (QChar c : text) {
-      const qsizetype k = CHARS.indexOf(c);
+      const int k = IndexOf(c);
       if (k < 0) return false;
       total += advance_[k];
     }
@@ -101,51 +160,46 @@ class FieldGlyphs {
     return true;
   }
 
-  // The same text put together in an image of the field that holds its background only
-  // (RGB32, pixel ratio 1), from each glyph as Qt drew it once onto that background in that
+  // Where each glyph of the text goes in an image of the field that holds its background
+  // only (RGB32, pixel ratio 1), as Qt drew that glyph once onto that background in that
   // pen, at the same fraction of a pixel: Qt blends a glyph's pixels each on its own, so
-  // where no two glyphs touch one pixel the copy is exact. Pixels outside the clip stay;
-  // *written is where the glyphs went. False, the image untouched, where glyphs touch or
-  // the text is of other characters.
-  bool compose(QImage &image, const QRect &clip, const QRect &box, Qt::Alignment align, const QString &text,
-               QRgb background, QRgb pen, QRect *written) {
-    if (!composable_ || ratio_ != 1 || image.format() != QImage::Format_RGB32) return false;
-    *written = QRect();
+  // where no two glyphs touch one pixel the copy is exact (Repose puts them there). False
+  // where glyphs touch or the text is of other characters.
+  bool place(const QRect &box, Qt::Alignment align, const QString &text, QRgb background, QRgb pen,
+             std::vector<GlyphPlace> *placed) {
+    placed->clear();
+    if (!composable_ || ratio_ != 1) return false;
     if (text.isEmpty()) return true;
     QPointF origin;
     if (!layOut(box, align, text, &origin)) return false;
-    places_.clear();
     int rightmost = INT_MIN;
     for (qsizetype i = 0; i < text.size(); ++i) {
       const QPointF at = origin + positions_[i];
       const qreal x = std::floor(at.x()), y = std::floor(at.y());
-      const Tile *tile = tileFor(int(CHARS.indexOf(text[i])), at.x() - x, at.y() - y, background, pen);
+      const GlyphTile *tile = tileFor(IndexOf(text[i]), at.x() - x, at.y() - y, background, pen);
       if (!tile) return false;
       if (tile->box.isNull()) continue;  // nothing drawn, as a blank
       const QRect where = tile->box.translated(int(x), int(y));
       if (where.left() <= rightmost) return false;
       rightmost = where.right();
-      places_.push_back({tile, where});
-    }
-    const QRect inside = clip & image.rect();
-    uchar *bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
-    for (const Place &place : places_) {
-      const QRect part = place.where & inside;
-      *written |= part;
-      const int width = place.where.width();
-      for (int row = part.top(); row <= part.bottom(); ++row) {
-        const QRgb *from = place.tile->pixels.data() + (row - place.where.top()) * width;
-        QRgb *to = reinterpret_cast<QRgb *>(bits + row * stride) + place.where.left();
-        for (int col = part.left() - place.where.left(); col <= part.right() - place.where.left(); ++col)
-          if (from[col]) to[col] = from[col];
-      }
+      placed->push_back({tile, where});
     }
     return true;
   }
 
  private:
   static constexpr QStringView CHARS = u"0123456789.+-E";
+
+  // CHARS.indexOf(c), by a table: a frame looks up every character of its number.
+  static int IndexOf(QChar c) {
+    static const auto table = [] {
+      std::array<int8_t, 128> t;
+      t.fill(-1);
+      for (int i = 0; i < int(CHARS.size()); ++i) t[CHARS[i].unicode()] = int8_t(i);
+      return t;
+    }();
+    return c.unicode() < table.size() ? table[c.unicode()] : -1;
+  }
 
   bool DrawsAsLayout() {
     const QString probes[] = {QStringLiteral("-1.234567E-10"), QStringLiteral("+9.900000E+37"),
@@ -173,10 +227,9 @@ class FieldGlyphs {
         if (!composable_) continue;
         QImage composed(size, QImage::Format_RGB32);
         composed.fill(Qt::white);
-        QRect written;
-        if (!compose(composed, composed.rect(), box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb(),
-                     &written))
-          continue;
+        std::vector<GlyphPlace> placed;
+        if (!place(box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb(), &placed)) continue;
+        Repose(composed, composed, composed.rect(), {}, placed);
         if (composed == laidOut)
           ++verified;
         else
@@ -186,19 +239,6 @@ class FieldGlyphs {
     return true;
   }
 
-  // A glyph as Qt drew it at one fraction of a pixel onto one background in one pen: the
-  // pixels it changed, placed from the pixel its position falls in.
-  struct Tile {
-    qreal dx, dy;  // the fractions it was drawn at
-    QRgb background, pen;
-    QRect box;                  // the pixels it changed, from the pixel its position falls in
-    std::vector<QRgb> pixels;   // the box's pixels, row by row; 0 (no alpha) where unchanged
-  };
-  struct Place {
-    const Tile *tile;
-    QRect where;
-  };
-
   // The glyphs' positions for the text, from the origin drawGlyphRun takes; false for a text
   // of other characters.
   bool layOut(const QRect &box, Qt::Alignment align, const QString &text, QPointF *origin) {
@@ -206,7 +246,7 @@ class FieldGlyphs {
     positions_.resize(text.size());
     qreal x = 0;
     for (int i = 0, previous = -1; i < text.size(); ++i) {
-      const int k = int(CHARS.indexOf(text[i]));
+      const int k = IndexOf(text[i]);
       if (k < 0) return false;
       if (previous >= 0) x += kerning_[previous][k];
       glyphs_[i] = glyph_[k];
@@ -221,9 +261,9 @@ class FieldGlyphs {
 
   // The glyph of CHARS[k] drawn at the fraction dx, dy of a pixel, made at its first use;
   // nullptr where it reaches the edge of the room it is drawn in.
-  const Tile *tileFor(int k, qreal dx, qreal dy, QRgb background, QRgb pen) {
-    for (const Tile &t : tiles_[k])
-      if (t.dx == dx && t.dy == dy && t.background == background && t.pen == pen) return &t;
+  const GlyphTile *tileFor(int k, qreal dx, qreal dy, QRgb background, QRgb pen) {
+    const TileKey key{k, dx, dy, background, pen};
+    if (auto found = made_.find(key); found != made_.end()) return found->second;
     // Drawn from a whole pixel (bx, by) well inside an image of the background, plus the fraction.
     const int margin = int(std::ceil(height_ / 3)) + 2;
     const int bx = margin, by = margin + int(std::ceil(ascent_));
@@ -254,21 +294,34 @@ class FieldGlyphs {
     if (!changed.isNull() && (changed.left() == 0 || changed.top() == 0 || changed.right() == room.width() - 1 ||
                               changed.bottom() == room.height() - 1))
       return nullptr;
-    Tile t{dx, dy, background, pen, changed.translated(-bx, -by), {}};
+    GlyphTile t{dx, dy, background, pen, changed.translated(-bx, -by), {}};
     for (int y = changed.top(); y <= changed.bottom(); ++y) {
       const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
       for (int x = changed.left(); x <= changed.right(); ++x) t.pixels.push_back(line[x] != plain ? line[x] : 0);
     }
     tiles_[k].push_back(std::move(t));
+    made_.emplace(key, &tiles_[k].back());
     return &tiles_[k].back();
   }
 
   QFont font_;
   qreal ratio_;
   bool usable_ = false;
-  bool composable_ = false;  // compose() puts texts together exactly as drawText draws them
-  std::deque<Tile> tiles_[CHARS.size()];  // by character, made as used at the fractions numbers put it at
-  std::vector<Place> places_;  // kept between frames
+  bool composable_ = false;  // place() puts texts together exactly as drawText draws them
+  std::deque<GlyphTile> tiles_[CHARS.size()];  // by character, made as used at the fractions numbers put it at
+  // The tiles by character, fractions, background and pen.
+  struct TileKey {
+    int k;
+    qreal dx, dy;
+    QRgb background, pen;
+    bool operator==(const TileKey &) const = default;
+  };
+  struct TileKeyHash {
+    size_t operator()(const TileKey &t) const {
+      return qHashMulti(0, t.k, t.dx, t.dy, t.background, t.pen);
+    }
+  };
+  std::unordered_map<TileKey, const GlyphTile *, TileKeyHash> made_;
   quint32 glyph_[CHARS.size()] = {};
   qreal advance_[CHARS.size()] = {};
   qreal kerning_[CHARS.size()][CHARS.size()] = {};  // added between a pair of them
@@ -307,8 +360,40 @@ Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
 void Field::setText(const QString &text) {
   if (text == text_) return;
   text_ = text;
-  update();
+  nextKnown_ = false;
+  // A number put together from glyphs repaints only the glyphs that change, worked out
+  // once per frame however many texts came meanwhile.
+  if (shown_.isNull())
+    update();
+  else
+    awaitFrame();
   AnnounceValue(this, text_);
+}
+
+void Field::awaitFrame() {
+  if (awaitsFrame_) return;
+  awaitsFrame_ = true;
+  MarkAtFrame(this);
+}
+
+void Field::markChangedGlyphs() {
+  awaitsFrame_ = false;
+  nextKnown_ = !shown_.isNull() && placeGlyphs(drawingFont(), &next_);
+  nextFrame_ = FramesDrawn();
+  if (!nextKnown_) {
+    owed_ = QRect();
+    update();
+    return;
+  }
+  const QRect changed = (Changed(placed_, next_) | owed_) & rect();
+  owed_ = QRect();
+  if (!changed.isEmpty()) update(changed);
+}
+
+bool Field::placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed) {
+  if (!background_.isValid() || !glyphs_ || !glyphs_->fits(f, devicePixelRatioF())) return false;
+  return glyphs_->place(textBox(), align_, text_, background_.rgb(), palette().color(QPalette::WindowText).rgb(),
+                        placed);
 }
 
 void Field::setBackdrop(QColor panelBackground) {
@@ -358,29 +443,39 @@ void Field::paintEvent(QPaintEvent *e) {
   if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
   paintedOnce_ = true;
   QPainter p(this);
-  const QColor pen = palette().color(QPalette::WindowText);
-  // A number is put together from its glyphs in a copy of the face, then copied whole.
-  // Only the glyphs of the number before are wiped off first: the rest is the face still.
-  if (background_.isValid() && glyphs_ && glyphs_->fits(f, ratio)) {
-    if (shown_.size() != face_.size() || shown_.format() != face_.format() || shownFace_ != face_.cacheKey()) {
+  // A number is put together from its glyphs in a copy of the face that keeps the number
+  // shown last: only the glyphs that differ are changed in it, and only the part asked
+  // for is copied out. A part of it that changed but was not asked for is owed to the
+  // next frame. The frame that marked the change has placed the glyphs already.
+  if (!nextKnown_ || nextFrame_ != FramesDrawn()) nextKnown_ = placeGlyphs(f, &next_);
+  if (nextKnown_) {
+    nextKnown_ = false;
+    std::vector<GlyphPlace> &next = next_;
+    const bool fresh =
+        shown_.size() != face_.size() || shown_.format() != face_.format() || shownFace_ != face_.cacheKey();
+    if (fresh) {
       shown_ = face_.copy();
       shownFace_ = face_.cacheKey();
-      written_ = QRect();
+      placed_.clear();
     }
-    for (int row = written_.top(); row <= written_.bottom(); ++row)
-      std::memcpy(shown_.scanLine(row) + written_.left() * 4, face_.constScanLine(row) + written_.left() * 4,
-                  size_t(written_.width()) * 4);
-    written_ = QRect();
-    if (glyphs_->compose(shown_, contentsRect(), textBox(), align_, text_, background_.rgb(), pen.rgb(), &written_)) {
-      p.drawImage(0, 0, shown_);
-      return;
+    const QRect changed = fresh ? rect() : Changed(placed_, next) & rect();
+    Repose(shown_, face_, contentsRect(), placed_, next);
+    placed_.swap(next);
+    p.drawImage(e->rect(), shown_, e->rect());
+    if (!(QRegion(changed) - e->region()).isEmpty()) {
+      owed_ |= changed;
+      awaitFrame();
     }
+    return;
   }
+  // Drawn otherwise, the field no longer shows the copy.
+  shown_ = QImage();
+  placed_.clear();
   if (background_.isValid()) {
     p.drawImage(0, 0, face_);
     p.setClipRect(contentsRect());
   }
-  p.setPen(pen);
+  p.setPen(palette().color(QPalette::WindowText));
   p.setFont(f);
   if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
     p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
