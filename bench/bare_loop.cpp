@@ -40,6 +40,6 @@ int main(int argc, char **argv) {
     }
   }
   vxm_close(vi);
-  std::printf("%.1f\n", readings / std::chrono::duration<double>(now - start).count());
+  std::printf("%.4f\n", readings / std::chrono::duration<double>(now - start).count());
   return 0;
 }

@@ -1,7 +1,9 @@
 /* Preloaded into build/dmm by bench/xvfb-cyclic.sh: counts the readings the program takes
  * (vxm_read_Q) and the frames it paints (QBackingStore::beginPaint, where each frame makes
- * its round trip to the X server) into the file RUN_COUNTER_FILE names, two 64-bit
- * counters the script reads while the program runs. The program itself is not changed.
+ * its round trip to the X server) into the file RUN_COUNTER_FILE names, with the time the
+ * last reading began (CLOCK_MONOTONIC, ns): three 64-bit numbers the script reads while the
+ * program runs. The time makes a rate exact: at 20 ms a reading, two seconds hold only 100
+ * readings, and counting whole ones alone would err by 1 %. The program itself is not changed.
  * Its children (Qt starts dbus-launch) neither load it nor open the file: both variables
  * leave the environment when it loads. */
 #define _GNU_SOURCE
@@ -12,11 +14,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 struct Counts {
   uint64_t readings;
   uint64_t frames;
+  uint64_t lastReadingNs;  /* when the last reading counted began */
 };
 
 static struct Counts unshared;             /* when no file is named */
@@ -82,7 +86,10 @@ static void *Next(const char *name) {
 int32_t vxm_read_Q(uint32_t vi, int32_t *overloaded, double *reading) {
   static int32_t (*next)(uint32_t, int32_t *, double *);
   if (!next) next = (int32_t(*)(uint32_t, int32_t *, double *))Next("vxm_read_Q");
-  __atomic_add_fetch(&counts->readings, 1, __ATOMIC_RELAXED);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  __atomic_store_n(&counts->lastReadingNs, (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec, __ATOMIC_RELAXED);
+  __atomic_add_fetch(&counts->readings, 1, __ATOMIC_RELEASE);
   return next(vi, overloaded, reading);
 }
 

@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ui/dmm_uir.h"
 #include "ui/runtime.h"
@@ -53,42 +55,69 @@ void SameSettingsRedrawn(benchmark::State &state) {
 BENCHMARK(SameSettingsRedrawn);
 
 // One frame showing a changed indicator: the value written, the frame drawn now and the
-// events processed, as a reading's loop does; SameReading is its yardstick without a frame.
-// The argument is a pause in µs before each frame, as between the frames of a cyclic run
-// (caches grow cold meanwhile); a negative one is spent spinning instead of asleep, which
-// tells cold caches from a CPU woken from idle. Only the frame is timed. FRAMES=N draws N
-// frames after each pause instead of 100 (for a profiler).
+// events processed, as a reading's loop does. Each frame alternates with the same pass
+// without one (the last value written again, so nothing changes), after the same pause,
+// so that the machine's load falls on both alike; frame_us is the median frame less the
+// median pass without it, the cost of the frame alone. The argument is the pause in µs
+// before each, as between the frames of a cyclic run (caches grow cold meanwhile); a
+// negative one is spent spinning instead of asleep, which tells cold caches from a CPU
+// woken from idle. Only the frames are timed. FRAMES=N draws N frames after each pause
+// instead of 100 (for a profiler).
 template <typename Write>
 void Frame(benchmark::State &state, Write write) {
+  using Clock = std::chrono::steady_clock;
   const auto pause = std::chrono::microseconds(std::abs(state.range(0)));
   const bool spin = state.range(0) < 0;
-  int64_t i = 0;
-  for (auto _ : state) {
+  auto rest = [&] {
     if (spin) {
-      const auto end = std::chrono::steady_clock::now() + pause;
-      while (std::chrono::steady_clock::now() < end) {
+      const auto end = Clock::now() + pause;
+      while (Clock::now() < end) {
       }
     } else if (pause.count() > 0) {
       std::this_thread::sleep_for(pause);
     }
-    const auto start = std::chrono::steady_clock::now();
-    write(i++);
+  };
+  auto pass = [](auto &&change) {
+    const auto start = Clock::now();
+    change();
     ProcessDrawEvents();
     ProcessSystemEvents();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  };
+  std::vector<double> framed, plain;
+  int64_t i = 0;
+  for (auto _ : state) {
+    rest();
+    const double frame = pass([&] { write(++i); });
+    state.SetIterationTime(frame / 1e6);
+    framed.push_back(frame);
+    rest();
+    plain.push_back(pass([&] { write(i); }));
   }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  };
+  state.counters["frame_us"] = median(framed) - median(plain);
+  state.counters["pass_us"] = median(plain);
 }
 #define FRAME_BENCHMARK(name)                \
   BENCHMARK(name)->UseManualTime()->Arg(0); \
   BENCHMARK(name)->UseManualTime()->Arg(20000)->Iterations(std::getenv("FRAMES") ? std::atoi(std::getenv("FRAMES")) : 100); \
   BENCHMARK(name)->UseManualTime()->Arg(-20000)->Iterations(100)
 
-// The yardstick: the same value written, so no frame is drawn.
+// The event pass of a reading after a 1 ms reading time, as at the cyclic run's 1 ms:
+// the same value written, so no frame is drawn.
 void NoFrame(benchmark::State &state) {
-  Frame(state, [](int64_t) { SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5); });
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+    const auto start = std::chrono::steady_clock::now();
+    SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5);
+    ProcessDrawEvents();
+    ProcessSystemEvents();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
 }
-FRAME_BENCHMARK(NoFrame);
-// The event pass of a reading after a 1 ms reading time, as at the cyclic run's 1 ms.
 BENCHMARK(NoFrame)->UseManualTime()->Arg(1000)->Iterations(1000);
 
 void ResultFrame(benchmark::State &state) {

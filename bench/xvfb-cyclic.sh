@@ -4,13 +4,15 @@
 #   1. cyclic_bench: the program's loop with the panels shown against the bare driver loop;
 #   2. build/dmm itself in a cyclic run, worked through its menu with xdotool, against
 #      bare_loop (the same four driver calls per reading, no UI), at reading times 0, 1 ms
-#      and 20 ms: readings/s, ratio, microseconds added per reading, frames drawn per second;
+#      and 20 ms: readings/s, ratio, microseconds added per reading, frames drawn per second
+#      (at 1 and 20 ms bare_loop runs in the same seconds as the panel);
 #   3. build/dmm idle: CPU time as a share of one core;
 #   4. start-up to the main panel, in demo mode (its question answered at once) and with
 #      one instrument, against bare_window (a bare Qt program of the same widgets), by
 #      bench/startup-ratio.sh;
-#   5. the cost of a frame: toolkit_bench's frames of a changed indicator, each less the
-#      same loop pass without a frame, back to back and after a 20 ms pause.
+#   5. the cost of a frame: toolkit_bench's frames of a changed indicator, each
+#      alternating with the same loop pass without a frame, back to back and after a 20 ms
+#      pause: the median frame less the median pass.
 # Medians of PAIRS pairs; SECTIONS="4 5" runs only those; BUILD=dir times another build tree.
 # Usage: bench/xvfb-cyclic.sh [DISPLAY_NUMBER]   (default 99)
 # Needs the tree built (scripts/setup.sh), Xvfb, openbox, xdotool and python3.
@@ -75,7 +77,7 @@ EOF
 want() { [[ " ${SECTIONS:-1 2 3 4 5} " == *" $1 "* ]]; }  # the sections to run
 median() { python3 -c 'import statistics,sys; print(statistics.median(float(x) for x in sys.argv[1:]))' "$@"; }
 now() { date +%s.%N; }
-counts() { od -An -tu8 -w16 "$1" | awk '{print $1, $2}'; }  # readings frames
+counts() { od -An -tu8 -w24 "$1" | awk '{print $1, $2, $3}'; }  # readings frames last-reading-ns
 
 # Starts build/dmm with the counter preloaded and waits for its main window.
 start_dmm() {  # station file, counter file
@@ -121,17 +123,21 @@ for rt in ${READING_TIMES:-0 0.001 0.020}; do
   station "$rt" "$work/station.yaml"
   bare=() panel=() ratio=() added=() fps=()
   for _ in $(seq "$PAIRS"); do
-    b=$(DMM_STATION=$work/station.yaml "$build/bare_loop" VXI0::1::INSTR "$SECONDS_EACH")
+    bare() { DMM_STATION=$work/station.yaml "$build/bare_loop" VXI0::1::INSTR "$SECONDS_EACH"; }
     start_dmm "$work/station.yaml" "$work/counts"
     start_cyclic_run
-    read -r r0 f0 < <(counts "$work/counts"); t0=$(now)
-    sleep "$SECONDS_EACH"
-    read -r r1 f1 < <(counts "$work/counts"); t1=$(now)
+    # A loop that waits on its readings runs beside the panel, in the same seconds, so that
+    # the machine's load falls on both alike; one that keeps a core busy runs after it.
+    read -r r0 f0 n0 < <(counts "$work/counts"); t0=$(now)
+    if [ "$rt" = 0 ]; then sleep "$SECONDS_EACH"; else b=$(bare); fi
+    read -r r1 f1 n1 < <(counts "$work/counts"); t1=$(now)
     stop_dmm
+    [ "$rt" != 0 ] || b=$(bare)
     [ "$r1" -gt "$r0" ] || { echo "xvfb-cyclic: the cyclic run did not start" >&2; exit 1; }
+    # The panel's rate from the start of its first reading counted to that of its last.
     read -r p rat add fr < <(python3 -c "
-b=$b; n=$r1-$r0; t=$t1-$t0; p=n/t
-print(p, p/b, (1/p-1/b)*1e6, ($f1-$f0)/t)")
+b=$b; p=($r1-$r0)/(($n1-$n0)/1e9)
+print(p, p/b, (1/p-1/b)*1e6, ($f1-$f0)/($t1-$t0))")
     bare+=("$b") panel+=("$p") ratio+=("$rat") added+=("$add") fps+=("$fr")
     [ -z "${VERBOSE:-}" ] || echo "  pair: bare $b panel $p ratio $rat" >&2
   done
@@ -171,14 +177,14 @@ fi
 
 if want 5; then
 echo
-echo "== 5. the cost of a frame on $DISPLAY, µs: the frame's loop pass less the same pass without one"
-QT_QPA_PLATFORM=xcb "$build/toolkit_bench" --benchmark_filter='Frame' --benchmark_format=csv 2>/dev/null |
+echo "== 5. the cost of a frame on $DISPLAY, µs: the median frame's loop pass less the median same pass without one, alternating"
+QT_QPA_PLATFORM=xcb "$build/toolkit_bench" --benchmark_filter='Frame/(0|20000)' --benchmark_format=csv 2>/dev/null |
   python3 -c '
 import csv, sys
-rows = {r["name"]: float(r["real_time"]) / 1000 for r in csv.DictReader(l for l in sys.stdin if l.startswith(("name", "\"")))}
+rows = {r["name"]: float(r["frame_us"]) for r in csv.DictReader(l for l in sys.stdin if l.startswith(("name", "\"")))}
 print("%-18s %12s %16s" % ("indicator", "back to back", "after 20 ms"))
 for name in ("ResultFrame", "ShortResultFrame", "AddressFrame", "UnitsFrame", "LedFrame", "StartFrame"):
-    hot = rows[name + "/0/manual_time"] - rows["NoFrame/0/manual_time"]
-    cold = rows[name + "/20000/iterations:100/manual_time"] - rows["NoFrame/20000/iterations:100/manual_time"]
+    hot = rows[name + "/0/manual_time"]
+    cold = rows[name + "/20000/iterations:100/manual_time"]
     print("%-18s %12.1f %16.1f" % (name[:-5], hot, cold))'
 fi
