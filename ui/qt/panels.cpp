@@ -14,6 +14,7 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cstring>
+#include <xcb/xcb.h>
 
 #include "ui/qt/accessible.h"
 #include "ui/qt/cp1251.h"
@@ -423,6 +424,18 @@ int LoadPanel(int parent, const char *file, int resourceId) {
   return p->handle;
 }
 
+namespace {
+
+// A panel shown goes to the X server at once, so that the window manager maps it while the
+// program goes on (filling the selection list, say) rather than after.
+void SendToDisplay() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 && x11->connection()) xcb_flush(x11->connection());
+}
+
+}  // namespace
+
 int DisplayPanel(int panel) {
   Panel *p = FindPanel(panel);
   if (!p) return UIE_NO_SUCH_PANEL;
@@ -432,6 +445,7 @@ int DisplayPanel(int panel) {
   p->window->raise();
   RaiseDialogsOf(*p);
   p->window->activateWindow();
+  SendToDisplay();
   return 0;
 }
 
