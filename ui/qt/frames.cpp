@@ -65,8 +65,10 @@ void Draw(int64_t now) {
   if (state.pacer) state.pacer->timer.stop();
   std::vector<QPointer<Field>> fields;
   fields.swap(state.markingFields);
+  state.marking = true;
   for (const QPointer<Field> &f : fields)
     if (f) f->markChangedGlyphs();
+  state.marking = false;
   std::vector<QPointer<QWidget>> windows;
   windows.swap(state.waitingWindows);
   state.drawingFrame = true;
@@ -74,8 +76,6 @@ void Draw(int64_t now) {
     if (!w) continue;  // discarded meanwhile
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(w, &request);
-    // What the fields marked just now posted a request of its own: this frame drew it.
-    QCoreApplication::removePostedEvents(w, QEvent::UpdateRequest);
   }
   state.drawingFrame = false;
 }
@@ -90,7 +90,8 @@ Pacer::Pacer(QObject *parent) : QObject(parent) {
 
 bool Pacer::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() != QEvent::UpdateRequest || state.drawingFrame) return false;
-  Hold(static_cast<QWidget *>(watched));
+  // What the fields mark at a frame is drawn by that frame: their windows wait for it already.
+  if (!state.marking) Hold(static_cast<QWidget *>(watched));
   return true;
 }
 

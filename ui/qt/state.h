@@ -112,6 +112,7 @@ struct State {
   int64_t lastFrame = LONG_AGO;                   // when the last frame was drawn, by that clock
   std::vector<QPointer<QWidget>> waitingWindows;  // paced windows whose repaint is held back
   std::vector<QPointer<Field>> markingFields;     // fields whose changed glyphs the next frame marks
+  bool marking = false;                           // a frame is marking those fields' repaints
   bool drawingFrame = false;                      // a frame is passing the held-back repaints on
   QPointer<Pacer> pacer;  // holds the repaints back and wakes the frames; made with the first paced window
 

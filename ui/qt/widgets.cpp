@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QGlyphRun>
+#include <QHashFunctions>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,7 +13,6 @@
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
-#include <QHashFunctions>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -376,18 +376,19 @@ void Field::awaitFrame() {
   MarkAtFrame(this);
 }
 
+// Marked as repaints for now, not later: the frame that marks them is drawing.
 void Field::markChangedGlyphs() {
   awaitsFrame_ = false;
   nextKnown_ = !shown_.isNull() && placeGlyphs(drawingFont(), &next_);
   nextFrame_ = FramesDrawn();
   if (!nextKnown_) {
     owed_ = QRect();
-    update();
+    repaint();
     return;
   }
   const QRect changed = (Changed(placed_, next_) | owed_) & rect();
   owed_ = QRect();
-  if (!changed.isEmpty()) update(changed);
+  if (!changed.isEmpty()) repaint(changed);
 }
 
 bool Field::placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed) {
