@@ -85,6 +85,10 @@ TEST_F(Frames, ABurstOfWritesBetweenTwoFramesPaintsResultOnceWithTheLastValue) {
   EXPECT_EQ(paints.lastDrawn, "1.000000E+3");
   ProcessSystemEvents();
   EXPECT_EQ(paints.count, 1) << "a frame with nothing new painted again";
+  const int64_t frames = tk::FramesDrawn();
+  fakeNow += tk::FRAME_PERIOD_US;
+  ProcessSystemEvents();
+  EXPECT_EQ(tk::FramesDrawn(), frames) << "the frame left a request for another behind it";
 }
 
 TEST_F(Frames, ProcessDrawEventsDrawsAtOnce) {
