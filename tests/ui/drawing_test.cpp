@@ -163,6 +163,23 @@ TEST_F(Panels, APartPaintedBeforeTheFrameLeavesTheRestOfTheNumberToIt) {
   EXPECT_EQ(InWindow(field), Expected(field, shown));
 }
 
+// A number written while its panel is hidden is the one shown when the panel is back,
+// once the platform has exposed the window again.
+TEST_F(Panels, ANumberWrittenWhileThePanelIsHiddenShowsWhenItIsBack) {
+  tk::Field *field = ShownResult(mp_);
+  ASSERT_NE(field, nullptr);
+  SetCtrlVal(mp_, mp::RESULT, 1.234567);
+  ProcessDrawEvents();
+  const QImage before = InWindow(field);
+  HidePanel(mp_);
+  SetCtrlVal(mp_, mp::RESULT, -7.654321);
+  ProcessDrawEvents();
+  DisplayPanel(mp_);
+  for (int waited = 0; waited < 1000 && InWindow(field) == before; waited += 10) QTest::qWait(10);
+  const QString shown = field->text();
+  EXPECT_EQ(InWindow(field), Expected(field, shown));
+}
+
 // The lines as the program formats them, blank-padded for fixed-width digits.
 const char *const LINES[] = {"   0          0         1         1     1FC",
                              "   0          0        12       130     1FC",
