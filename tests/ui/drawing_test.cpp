@@ -149,18 +149,21 @@ TEST_F(Panels, AFrameRepaintsTheChangedDigitsAndTheWindowShowsTheWholeNumber) {
   for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(shown[i], Expected(field, texts[i])) << texts[i].toStdString();
 }
 
-// A part of the field painted before the frame is due (a picture taken of it, or Qt
-// painting what a window uncovered) leaves the rest of a changed number to the frame.
-TEST_F(Panels, APartPaintedBeforeTheFrameLeavesTheRestOfTheNumberToIt) {
+// A picture taken of the field, or of a part of it, before the frame is due leaves the
+// changed number to the frame; so does Qt painting a part that a window uncovered.
+TEST_F(Panels, APaintBeforeTheFrameLeavesTheChangedNumberToIt) {
   tk::Field *field = ShownResult(mp_);
   ASSERT_NE(field, nullptr);
-  SetCtrlVal(mp_, mp::RESULT, 1.234567);
-  ProcessDrawEvents();
-  SetCtrlVal(mp_, mp::RESULT, -7.654321);
-  field->grab(QRect(0, 0, field->width() / 3, field->height()));
-  ProcessDrawEvents();
-  const QString shown = field->text();
-  EXPECT_EQ(InWindow(field), Expected(field, shown));
+  const QRect parts[] = {QRect(0, 0, field->width() / 3, field->height()), field->rect()};
+  for (const QRect &part : parts) {
+    SetCtrlVal(mp_, mp::RESULT, 1.234567);
+    ProcessDrawEvents();
+    SetCtrlVal(mp_, mp::RESULT, -7.654321);
+    field->grab(part);
+    ProcessDrawEvents();
+    const QString shown = field->text();
+    EXPECT_EQ(InWindow(field), Expected(field, shown)) << part.width() << " px wide";
+  }
 }
 
 // A number written while its panel is hidden is the one shown when the panel is back,

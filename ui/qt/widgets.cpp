@@ -2,6 +2,7 @@
 #include "ui/qt/widgets.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHashFunctions>
@@ -376,7 +377,7 @@ void Field::awaitFrame() {
   MarkAtFrame(this);
 }
 
-// Marked as repaints for now, not later: the frame that marks them is drawing.
+// Repainted at once rather than later: this runs inside the frame, which draws them.
 void Field::markChangedGlyphs() {
   awaitsFrame_ = false;
   nextKnown_ = !shown_.isNull() && placeGlyphs(drawingFont(), &next_);
@@ -389,6 +390,14 @@ void Field::markChangedGlyphs() {
   const QRect changed = (Changed(placed_, next_) | owed_) & rect();
   owed_ = QRect();
   if (!changed.isEmpty()) repaint(changed);
+}
+
+// Qt paints a window's widgets into its backing store, whose pixels go to the screen; a
+// picture of a widget is painted into the picture instead.
+bool Field::paintsWindow() const {
+  QBackingStore *store = window()->backingStore();
+  QPoint offset;
+  return store && redirected(&offset) == store->paintDevice();
 }
 
 bool Field::placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed) {
@@ -450,18 +459,24 @@ void Field::paintEvent(QPaintEvent *e) {
   // next frame. The frame that marked the change has placed the glyphs already.
   if (!nextKnown_ || nextFrame_ != FramesDrawn()) nextKnown_ = placeGlyphs(f, &next_);
   if (nextKnown_) {
-    nextKnown_ = false;
-    std::vector<GlyphPlace> &next = next_;
     const bool fresh =
         shown_.size() != face_.size() || shown_.format() != face_.format() || shownFace_ != face_.cacheKey();
+    // A picture of the field (grab, render) leaves the kept image as the window shows it.
+    if (!paintsWindow()) {
+      QImage picture = fresh ? face_.copy() : shown_.copy();
+      Repose(picture, face_, contentsRect(), fresh ? std::vector<GlyphPlace>() : placed_, next_);
+      p.drawImage(e->rect(), picture, e->rect());
+      return;
+    }
+    nextKnown_ = false;
     if (fresh) {
       shown_ = face_.copy();
       shownFace_ = face_.cacheKey();
       placed_.clear();
     }
-    const QRect changed = fresh ? rect() : Changed(placed_, next) & rect();
-    Repose(shown_, face_, contentsRect(), placed_, next);
-    placed_.swap(next);
+    const QRect changed = fresh ? rect() : Changed(placed_, next_) & rect();
+    Repose(shown_, face_, contentsRect(), placed_, next_);
+    placed_.swap(next_);
     p.drawImage(e->rect(), shown_, e->rect());
     if (!(QRegion(changed) - e->region()).isEmpty()) {
       owed_ |= changed;

@@ -49,6 +49,7 @@ class Field : public QFrame {
 
  private:
   void awaitFrame();  // has the next frame mark what changed
+  bool paintsWindow() const;  // the paint under way goes to the window, not into a picture
   // Where text_'s glyphs go on the face in font f; false where it is not put together from glyphs.
   bool placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed);
 
