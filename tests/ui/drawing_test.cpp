@@ -1,6 +1,7 @@
 // How indicators and the selection list draw their texts: a text wider than its field is
-// set smaller and shows whole; the list's blank-padded numbers stand in columns under the
-// heading's words, while the items keep the texts the program wrote.
+// set smaller and shows whole; a number's frame repaints the glyphs that changed and the
+// window shows the whole number; the list's blank-padded numbers stand in columns under
+// the heading's words, while the items keep the texts the program wrote.
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
@@ -149,8 +150,8 @@ TEST_F(Panels, AFrameRepaintsTheChangedDigitsAndTheWindowShowsTheWholeNumber) {
   for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(shown[i], Expected(field, texts[i])) << texts[i].toStdString();
 }
 
-// A picture taken of the field, or of a part of it, before the frame is due leaves the
-// changed number to the frame; so does Qt painting a part that a window uncovered.
+// A picture taken of the field, whole or in part, before the frame is due leaves the
+// changed number to the frame.
 TEST_F(Panels, APaintBeforeTheFrameLeavesTheChangedNumberToIt) {
   tk::Field *field = ShownResult(mp_);
   ASSERT_NE(field, nullptr);
