@@ -107,16 +107,9 @@ void Frame(benchmark::State &state, Write write) {
   BENCHMARK(name)->UseManualTime()->Arg(-20000)->Iterations(100)
 
 // The event pass of a reading after a 1 ms reading time, as at the cyclic run's 1 ms:
-// the same value written, so no frame is drawn.
+// the same value written each time, so no frame is drawn.
 void NoFrame(benchmark::State &state) {
-  for (auto _ : state) {
-    std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
-    const auto start = std::chrono::steady_clock::now();
-    SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5);
-    ProcessDrawEvents();
-    ProcessSystemEvents();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  Frame(state, [](int64_t) { SetCtrlVal(mainPanelForBench, mp::RESULT, 2.5); });
 }
 BENCHMARK(NoFrame)->UseManualTime()->Arg(1000)->Iterations(1000);
 
