@@ -141,7 +141,8 @@ print(p, p/b, (1/p-1/b)*1e6, ($f1-$f0)/($t1-$t0))")
     bare+=("$b") panel+=("$p") ratio+=("$rat") added+=("$add") fps+=("$fr")
     [ -z "${VERBOSE:-}" ] || echo "  pair: bare $b panel $p ratio $rat" >&2
   done
-  printf '%-13s %12.0f %12.0f %7.3f %10.1f %9.1f\n' "${rt}s" "$(median "${bare[@]}")" \
+  # Bash reads and writes printf's numbers in the locale; these are written with points.
+  LC_ALL=C printf '%-13s %12.0f %12.0f %7.3f %10.1f %9.1f\n' "${rt}s" "$(median "${bare[@]}")" \
     "$(median "${panel[@]}")" "$(median "${ratio[@]}")" "$(median "${added[@]}")" "$(median "${fps[@]}")"
 done
 
