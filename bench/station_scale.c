@@ -1,6 +1,6 @@
 /* The simulated station at scale: for station files of 10 to 100,000 multimeters and for
- * the largest file the simulator accepts (plain, and with every value an alias), the time
- * and peak RSS of loading it (libvisasim.so's first viOpenDefaultRM and a search of it, in a
+ * the largest file the simulator accepts (plain, with every value an alias, and with one
+ * resource's faults list filling it, which is refused), the time and peak RSS of loading it (libvisasim.so's first viOpenDefaultRM and a search of it, in a
  * process of its own), against a station of one resource; with a display, also build/dmm's
  * start-up to its main panel against bare_window's. Then the memory a long-lived client
  * keeps: RSS growth over 1,000 searches of 100,000 resources and over many opens.
@@ -41,9 +41,11 @@ static long RssKiB(void) {
 }
 
 /* A station of n multimeters, or, with limit > 0, of as many minimal entries as fit in limit
- * bytes: plain (alias 0), with every number an alias of one anchor (1), or multimeters whose
- * 16 command faults are an alias of the first one's (2). Aliases count as the text they
- * repeat, as the simulator counts them: a scalar's length and 2. Returns the path. */
+ * bytes: plain (alias 0), with every number an alias of one anchor (1), multimeters whose
+ * 16 command faults are an alias of the first one's (2), or one resource whose faults list
+ * fills the file with flow maps of 32 one-letter keys (3) or with scalars (4), which the
+ * simulator refuses. Aliases count as the text they repeat, as the simulator counts them: a
+ * scalar's length and 2. Returns the path. */
 static const char *WriteStation(const char *name, long n, long limit, int alias) {
   static char path[256];
   snprintf(path, sizeof path, "%s/%s", dir, name);
@@ -59,7 +61,20 @@ static const char *WriteStation(const char *name, long n, long limit, int alias)
     char entry[1024];
     int len;
     long repeats = 0;
-    if (limit > 0 && alias == 1) {
+    if (limit > 0 && alias >= 3 && i == 0) {
+      len = snprintf(entry, sizeof entry, "- descriptor: VXI0::1::INSTR\n  slot: 1\n  mainframe_la: 0\n  la: 1\n"
+                                          "  model_code: 1\n  faults:%s\n", alias == 4 ? " [" : "");
+    } else if (limit > 0 && alias == 3) {
+      static const char keys[] = "abcdefghijklmnopqrstuvwxyzABCDEF";
+      len = snprintf(entry, sizeof entry, "  - {");
+      for (int k = 0; k < 32; ++k) len += snprintf(entry + len, sizeof entry - len, "%s%c", k ? "," : "", keys[k]);
+      len += snprintf(entry + len, sizeof entry - len, "}\n");
+    } else if (limit > 0 && alias == 4) {
+      len = 0;
+      for (int k = 0; k < 400; ++k) len += snprintf(entry + len, sizeof entry - len, "1,");
+      entry[len++] = '\n';
+      entry[len] = '\0';
+    } else if (limit > 0 && alias == 1) {
       len = snprintf(entry, sizeof entry,
                      i ? "- {descriptor: VXI%ld::%ld, slot: *z, mainframe_la: *z, la: *z, model_code: *z}\n"
                        : "- {descriptor: VXI%ld::%ld, slot: &z 1, mainframe_la: *z, la: *z, model_code: *z}\n",
@@ -82,11 +97,12 @@ static const char *WriteStation(const char *name, long n, long limit, int alias)
                      "  - {descriptor: VXI%ld::%ld::INSTR, slot: %ld, mainframe_la: 0, la: %ld, model_code: 324, device: dmm}\n",
                      i / 250, i % 250 + 1, i % 12 + 1, i % 250 + 1);
     }
-    if (limit > 0 && size + len + repeated + repeats > limit) break;
+    if (limit > 0 && size + len + repeated + repeats + (alias == 4 ? 2 : 0) > limit) break;
     fputs(entry, f);
     size += len;
     repeated += repeats;
   }
+  if (alias == 4) fputs("1]\n", f);
   fclose(f);
   return path;
 }
@@ -153,11 +169,10 @@ static void LoadRow(const char *label, const char *station, double yard_s, long 
   unsigned count = 0;
   int st = 0;
   sscanf(out, "%lf %u %d", &s, &count, &st);
-  if (rc != 0) {
-    printf("%-24s load failed (status %d)\n", label, st);
-    return;
-  }
-  printf("%-24s %9u %10.3f %8.1f %10.1f %+9.1f\n", label, count, s, yard_s > 0 ? s / yard_s : 1.0, kib / 1024.0,
+  /* A refused file's time and memory count as much as a loaded one's. */
+  char resources[16];
+  snprintf(resources, sizeof resources, rc == 0 ? "%u" : "refused", count);
+  printf("%-24s %9s %10.3f %8.1f %10.1f %+9.1f\n", label, resources, s, yard_s > 0 ? s / yard_s : 1.0, kib / 1024.0,
          (kib - yard_kib) / 1024.0);
 }
 
@@ -248,6 +263,8 @@ int main(int argc, char **argv) {
   LoadRow(label, WriteStation("largest.yaml", 0, largest, 0), yard_s, yard_kib);
   LoadRow("largest, number aliases", WriteStation("aliases.yaml", 0, largest, 1), yard_s, yard_kib);
   LoadRow("largest, fault aliases", WriteStation("faults.yaml", 0, largest, 2), yard_s, yard_kib);
+  LoadRow("largest, fault maps", WriteStation("fault-maps.yaml", 0, largest, 3), yard_s, yard_kib);
+  LoadRow("largest, fault scalars", WriteStation("fault-scalars.yaml", 0, largest, 4), yard_s, yard_kib);
 
   char first[512];
   snprintf(first, sizeof first, "%s/first_window", build);
