@@ -1,12 +1,12 @@
 // Reads a station file. Only a regular file of at most kMaxStationBytes of UTF-8 is read,
 // and every key is checked: a refused file, an unknown key, a missing or out-of-range field
-// stops the load with one message naming the file (and the line and the field). libyaml's
-// event parser reads it; each resource entry becomes a small tree of its own, read and
-// dropped, so that memory follows the station, not the file.
+// stops the load with one message naming the file (and the line and the field). The YAML
+// layer (sim_yaml.h) gives the events; each resource entry becomes a small tree of its own,
+// read and dropped, so that memory follows the station, not the file. The keys and what
+// they take are the tables below.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaml.h>
 
 #include <cerrno>
 #include <charconv>
@@ -14,308 +14,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/visa/status_names.h"
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visasim/sim_scpi.h"
 #include "platform/visasim/sim_station.h"
+#include "platform/visasim/sim_yaml.h"
+
+using sim_yaml::END;
+using sim_yaml::Event;
+using sim_yaml::Events;
+using sim_yaml::MAP;
+using sim_yaml::Node;
+using sim_yaml::SCALAR;
+using sim_yaml::SEQUENCE;
+using sim_yaml::Tree;
+using sim_yaml::shown;
+using sim_yaml::skip;
 
 namespace {
 
 // Large enough for 100,000 multimeters described with every key (about 530 bytes each);
 // small enough that the densest file within it loads within 1 GiB (see the README).
 constexpr off_t kMaxStationBytes = 64 << 20;
-// Collections nested deeper than this are refused.
-constexpr int kMaxDepth = 500;
-// What anchors may hold in all, in values (scalars, starts and ends of collections): far more
-// than a station needs, and a bound on what is kept for their aliases.
-constexpr size_t kMaxAnchored = 4 << 20;
 
 struct StationError {
   int line;
   std::string field;
   std::string problem;
-};
-
-// A fault of the text itself (syntax, aliases, nesting): it outranks every other mistake,
-// as the whole document is read before its keys are.
-struct TextError {
-  int line;
-  std::string what;
-};
-
-// ---- Events of the first document, with each alias replaced by the events of its anchor.
-
-enum Kind : uint8_t { SCALAR, SEQUENCE, MAP, END };
-
-struct Event {
-  Kind kind;
-  bool null;  // a plain scalar that YAML reads as null: empty, ~, null
-  int line;   // 1-based
-  std::string_view text;  // of a scalar; valid until the next event is taken
-};
-
-// An event kept for the aliases of the anchors around it; its text is in the pool.
-struct KeptEvent {
-  Kind kind;
-  bool null;
-  uint32_t line, offset, length;
-};
-
-class Events {
- public:
-  // budget: how many bytes the aliases may repeat in all.
-  Events(const std::string &text, long long budget) : budget_(budget) {
-    if (!yaml_parser_initialize(&parser_)) throw std::bad_alloc();
-    yaml_parser_set_input_string(&parser_, (const unsigned char *)text.data(), text.size());
-  }
-  ~Events() {
-    if (holding_) yaml_event_delete(&event_);
-    yaml_parser_delete(&parser_);
-  }
-  Events(const Events &) = delete;
-  Events &operator=(const Events &) = delete;
-
-  // The root node's first event: a null scalar on line 1 for an empty stream.
-  Event root() {
-    for (;;) {
-      parse();
-      if (event_.type == YAML_STREAM_END_EVENT) return Event{SCALAR, true, 1, {}};
-      if (event_.type != YAML_STREAM_START_EVENT && event_.type != YAML_DOCUMENT_START_EVENT) return take();
-    }
-  }
-
-  Event next() {
-    if (!replays_.empty()) return replay();
-    parse();
-    return take();
-  }
-
-  // The end of the first document, where trailing mistakes show; later documents are not read.
-  void finish() { parse(); }
-
- private:
-  struct Open {
-    std::string name;
-    size_t begin;
-    int depth;
-  };
-  struct Replay {
-    size_t pos, end;
-    int line;  // of the alias
-  };
-
-  void parse() {
-    if (holding_) yaml_event_delete(&event_);
-    holding_ = false;
-    if (!yaml_parser_parse(&parser_, &event_)) {
-      const yaml_mark_t &m = parser_.problem_mark;
-      std::string what = "yaml: ";
-      what += parser_.problem ? parser_.problem : "unreadable text";
-      if (parser_.context) what += std::string(" ") + parser_.context;
-      throw TextError{int(m.line) + 1, what};
-    }
-    holding_ = true;
-  }
-
-  // The event just parsed as an Event; an alias starts its replay.
-  Event take() {
-    const yaml_event_t &e = event_;
-    const int line = line_ = int(e.start_mark.line) + 1;
-    const char *anchor = nullptr;
-    Event out{SCALAR, false, line, {}};
-    switch (e.type) {
-      case YAML_SCALAR_EVENT:
-        out.text = std::string_view((const char *)e.data.scalar.value, e.data.scalar.length);
-        out.null = e.data.scalar.style == YAML_PLAIN_SCALAR_STYLE &&
-                   (out.text.empty() || out.text == "~" || out.text == "null" || out.text == "Null" ||
-                    out.text == "NULL");
-        anchor = (const char *)e.data.scalar.anchor;
-        break;
-      case YAML_SEQUENCE_START_EVENT:
-        out.kind = SEQUENCE;
-        anchor = (const char *)e.data.sequence_start.anchor;
-        break;
-      case YAML_MAPPING_START_EVENT:
-        out.kind = MAP;
-        anchor = (const char *)e.data.mapping_start.anchor;
-        break;
-      case YAML_SEQUENCE_END_EVENT:
-      case YAML_MAPPING_END_EVENT: out.kind = END; break;
-      case YAML_ALIAS_EVENT: return alias((const char *)e.data.alias.anchor, line);
-      default: throw TextError{line, "yaml: unexpected end of the document"};
-    }
-    if (out.kind == SEQUENCE || out.kind == MAP) {
-      if (++parse_depth_ > kMaxDepth) throw TextError{line, "nested too deeply (" + std::to_string(kMaxDepth) + " levels)"};
-    } else if (out.kind == END) {
-      --parse_depth_;
-    }
-    if (anchor != nullptr) opens_.push_back({anchor, kept_.size(), depth_});
-    return deliver(out);
-  }
-
-  Event alias(const char *name, int line) {
-    for (const Open &o : opens_)
-      if (o.name == name) throw TextError{line, std::string("yaml: the alias *") + name + " is inside its own anchor"};
-    auto a = anchors_.find(name);
-    if (a == anchors_.end()) throw TextError{line, std::string("yaml: found undefined alias *") + name};
-    replays_.push_back({a->second.first, a->second.second, line});
-    return replay();
-  }
-
-  Event replay() {
-    Replay &r = replays_.back();
-    const KeptEvent k = kept_[r.pos++];
-    const int line = r.line;
-    if (r.pos == r.end) replays_.pop_back();
-    budget_ -= k.length + 2;
-    if (budget_ < 0)
-      throw TextError{line, "yaml: aliases repeat more text than a station file may hold (" +
-                                std::to_string((long long)kMaxStationBytes) + " bytes with the file)"};
-    return deliver(Event{k.kind, k.null, int(k.line), std::string_view(pool_).substr(k.offset, k.length)});
-  }
-
-  // Keeps the event while an anchor is open, and closes the anchors it completes.
-  Event deliver(Event e) {
-    if (e.kind == SEQUENCE || e.kind == MAP) ++depth_;
-    if (e.kind == END) --depth_;
-    if (opens_.empty()) return e;
-    if (kept_.size() == kMaxAnchored)
-      throw TextError{line_, "yaml: anchors hold more than " + std::to_string(kMaxAnchored) + " values in all"};
-    KeptEvent k{e.kind, e.null, uint32_t(e.line), uint32_t(pool_.size()), uint32_t(e.text.size())};
-    pool_.append(e.text);
-    kept_.push_back(k);
-    e.text = std::string_view(pool_).substr(k.offset, k.length);
-    while (!opens_.empty() && opens_.back().depth == depth_ && (e.kind != SEQUENCE && e.kind != MAP)) {
-      anchors_[opens_.back().name] = {opens_.back().begin, kept_.size()};
-      opens_.pop_back();
-      if (e.kind == SCALAR) break;  // a scalar completes its own anchor only
-    }
-    return e;
-  }
-
-  yaml_parser_t parser_;
-  yaml_event_t event_;
-  bool holding_ = false;
-  int line_ = 1;         // of the last event of the text
-  int parse_depth_ = 0;  // of the text, for the nesting limit
-  int depth_ = 0;        // of the events given out, aliases replayed
-  long long budget_;
-  std::vector<KeptEvent> kept_;
-  std::string pool_;
-  std::vector<Open> opens_;
-  std::unordered_map<std::string, std::pair<size_t, size_t>> anchors_;
-  std::vector<Replay> replays_;
-};
-
-// Reads past the rest of a node whose first event was e.
-void skip(Events &in, const Event &e) {
-  if (e.kind != SEQUENCE && e.kind != MAP) return;
-  for (int depth = 1; depth > 0;) {
-    const Event n = in.next();
-    if (n.kind == SEQUENCE || n.kind == MAP) ++depth;
-    if (n.kind == END) --depth;
-  }
-}
-
-// ---- One resource entry as a tree: only where a map or a list belongs is one kept; any
-// other collection is kept as its kind and line, so a wrong shape costs no memory.
-
-struct TreeNode {
-  Kind kind;
-  bool null;
-  int line;
-  uint32_t offset, length;  // of a scalar's text in the tree's pool
-  int first, next;          // children; a map's alternate key and value
-};
-
-struct Tree {
-  std::vector<TreeNode> nodes;
-  std::string pool;
-  void clear() {
-    nodes.clear();
-    pool.clear();
-  }
-};
-
-// What a node may hold: a scalar, or the maps and lists of a resource entry.
-enum Shape { SHAPE_SCALAR, SHAPE_RESOURCE, SHAPE_SIGNAL, SHAPE_FAULTS, SHAPE_FAULT };
-
-// Keys beyond this many in a map cannot change what its check finds (none has more keys
-// allowed), except those that choose a fault's kind.
-constexpr int kMapEntries = 32;
-bool chooses_fault_kind(std::string_view key) {
-  return key == "open" || key == "find_next" || key == "attribute" || key == "command";
-}
-
-Shape value_shape(Shape map, std::string_view key) {
-  if (map != SHAPE_RESOURCE) return SHAPE_SCALAR;
-  if (key == "signal") return SHAPE_SIGNAL;
-  if (key == "faults") return SHAPE_FAULTS;
-  return SHAPE_SCALAR;
-}
-
-int build(Events &in, const Event &e, Shape shape, Tree *t) {
-  const int index = (int)t->nodes.size();
-  t->nodes.push_back({e.kind, e.null, e.line, uint32_t(t->pool.size()), uint32_t(e.text.size()), -1, -1});
-  t->pool.append(e.text);
-  const bool wanted = (e.kind == MAP && shape != SHAPE_SCALAR && shape != SHAPE_FAULTS) ||
-                      (e.kind == SEQUENCE && shape == SHAPE_FAULTS);
-  if (!wanted) {
-    skip(in, e);
-    return index;
-  }
-  int last = -1, entries = 0;
-  const auto append = [&](int child) {
-    (last < 0 ? t->nodes[index].first : t->nodes[last].next) = child;
-    last = child;
-  };
-  for (Event c = in.next(); c.kind != END; c = in.next()) {
-    if (e.kind == SEQUENCE) {
-      append(build(in, c, SHAPE_FAULT, t));
-      continue;
-    }
-    const std::string key(c.kind == SCALAR && !c.null ? c.text : std::string_view());
-    if (++entries > kMapEntries && !(shape == SHAPE_FAULT && chooses_fault_kind(key))) {
-      skip(in, c);
-      skip(in, in.next());
-      continue;
-    }
-    append(build(in, c, SHAPE_SCALAR, t));
-    append(build(in, in.next(), value_shape(shape, key), t));
-  }
-  return index;
-}
-
-// A node of a tree, with what the checks ask of it.
-class Node {
- public:
-  Node() = default;
-  Node(const Tree *t, int i) : t_(t), i_(i) {}
-  explicit operator bool() const { return t_ != nullptr; }
-  bool IsMap() const { return n().kind == MAP; }
-  bool IsSequence() const { return n().kind == SEQUENCE; }
-  bool IsScalar() const { return n().kind == SCALAR && !n().null; }
-  std::string Scalar() const { return std::string(view()); }
-  std::string_view view() const { return std::string_view(t_->pool).substr(n().offset, n().length); }
-  int line() const { return n().line; }
-  Node first() const { return at(n().first); }
-  Node next() const { return at(n().next); }
-  // The value of a key of a map, or no node.
-  Node operator[](const char *key) const {
-    for (Node k = first(); k; k = k.next().next())
-      if (k.IsScalar() && k.view() == key) return k.next();
-    return Node();
-  }
-
- private:
-  const TreeNode &n() const { return t_->nodes[i_]; }
-  Node at(int i) const { return i < 0 ? Node() : Node(t_, i); }
-  const Tree *t_ = nullptr;
-  int i_ = -1;
 };
 
 [[noreturn]] void fail(const Node &n, const std::string &field, const std::string &problem) {
@@ -399,22 +126,26 @@ ViStatus status(const Node &n, const std::string &field) {
   return (ViStatus)(uint32_t)i;
 }
 
-void check_keys(const Node &map, const std::string &where, const char *const *allowed, size_t count) {
+// The row of a table of words with that name, or nullptr.
+template <typename Row, size_t N>
+const Row *by_name(const Row (&rows)[N], std::string_view name) {
+  for (const Row &r : rows)
+    if (r.name != nullptr && name == r.name) return &r;
+  return nullptr;
+}
+
+// A map of the keys of a table's rows, none given twice.
+template <typename Row, size_t N>
+void check_keys(const Node &map, const std::string &where, const Row (&rows)[N]) {
   if (!map.IsMap()) fail(map, where, "must be a map of keys");
   std::vector<std::string_view> seen;
   for (Node k = map.first(); k; k = k.next().next()) {
     const std::string_view key = k.IsScalar() ? k.view() : std::string_view();
-    bool known = false;
-    for (size_t i = 0; i < count; ++i) known = known || key == allowed[i];
-    if (!known) fail(k, std::string(key), "unknown key in " + where);
+    if (by_name(rows, key) == nullptr) fail(k, std::string(key), "unknown key in " + where);
     for (std::string_view s : seen)
       if (s == key) fail(k, std::string(key), "given twice");
     seen.push_back(key);
   }
-}
-
-void check_keys(const Node &map, const std::string &where, std::initializer_list<const char *> allowed) {
-  check_keys(map, where, allowed.begin(), allowed.size());
 }
 
 Node required(const Node &map, const char *key) {
@@ -422,6 +153,7 @@ Node required(const Node &map, const char *key) {
   if (!n) fail(map, key, "missing");
   return n;
 }
+
 // The canonical names of the resources read so far, for refusing a second entry of one: an
 // open-addressing table of their indexes and hashes; the resources hold the names.
 class CanonicalNames {
@@ -490,16 +222,11 @@ const FaultName kReplyFaults[] = {{"empty", SIM_REPLY_EMPTY},
                                   {"overlong", SIM_REPLY_OVERLONG},
                                   {"wrong_type", SIM_REPLY_WRONG_TYPE}};
 
-// The row of a table of words with that name, or nullptr.
-template <typename Row, size_t N>
-const Row *by_name(const Row (&rows)[N], const std::string &name) {
-  for (const Row &r : rows)
-    if (name == r.name) return &r;
-  return nullptr;
-}
-
-const char *const kSignalKeys[SIM_FUNCTIONS] = {"volt", "volt_ac", "curr", "res", "fres",
-                                                "curr_ac", "freq", "per", "volt_ratio"};
+struct SignalKey {
+  const char *name;
+};
+const SignalKey kSignalKeys[SIM_FUNCTIONS] = {{"volt"}, {"volt_ac"}, {"curr"},    {"res"},       {"fres"},
+                                              {"curr_ac"}, {"freq"}, {"per"}, {"volt_ratio"}};
 
 bool valid_error_text(const std::string &e) {
   size_t comma = e.find(',');
@@ -509,116 +236,244 @@ bool valid_error_text(const std::string &e) {
          e.size() < SIM_ERROR_TEXT;
 }
 
-void read_fault(const Node &f, SimResource *r) {
-  if (!f.IsMap()) fail(f, "faults", "each fault must be a map");
-  if (f["open"]) {
-    check_keys(f, "an open fault", {"open", "from", "times"});
-    r->open_fault = status(f["open"], "open");
-    r->open_from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
-    std::string times = f["times"] ? scalar(f["times"], "times") : "forever";
-    if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");
-    r->open_forever = times == "forever";
-  } else if (f["find_next"]) {
-    check_keys(f, "a find_next fault", {"find_next"});
-    r->find_next_fault = status(f["find_next"], "find_next");
-  } else if (f["attribute"]) {
-    check_keys(f, "an attribute fault", {"attribute", "status"});
-    std::string name = scalar(f["attribute"], "attribute");
-    const AttrName *a = by_name(kAttributes, name);
-    if (a == nullptr) fail(f["attribute"], "attribute", "'" + name + "' is not slot, mainframe_la, la, model_code or manufacturer_id");
-    r->attr_faults.push_back({a->attr, status(required(f, "status"), "status")});
-  } else if (f["command"]) {
-    check_keys(f, "a command fault", {"command", "kind", "from", "times", "error", "reply"});
-    if (!r->is_dmm) fail(f, "command", "needs device: dmm");
-    SimCommandFault c{};
-    std::string header = scalar(f["command"], "command");
-    if (!sim_scpi_resolve(header, &c.command, &c.query))
-      fail(f["command"], "command", "'" + header + "' is not a command of the multimeter");
-    std::string kind = scalar(required(f, "kind"), "kind");
-    const FaultName *k = by_name(kFaultKinds, kind);
-    if (k == nullptr) fail(f["kind"], "kind", "must be error, timeout, stall or reply");
-    c.kind = (SimFaultKind)k->value;
-    if (c.kind == SIM_FAULT_REPLY) {
-      if (!c.query) fail(f["command"], "command", "a reply fault needs a query (a header ending in ?)");
-      std::string how = scalar(required(f, "reply"), "reply");
-      const FaultName *r = by_name(kReplyFaults, how);
-      if (r == nullptr) fail(f["reply"], "reply", "must be empty, garbled, truncated, overlong or wrong_type");
-      c.reply = (SimReplyFault)r->value;
-    } else if (f["reply"]) {
-      fail(f["reply"], "reply", "only for kind: reply");
-    }
-    c.from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
-    std::string times = f["times"] ? scalar(f["times"], "times") : "once";
-    if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");
-    c.forever = times == "forever";
-    c.error = "-222,\"Data out of range\"";
-    if (f["error"]) {
-      if (c.kind != SIM_FAULT_ERROR) fail(f["error"], "error", "only for kind: error");
-      c.error = scalar(f["error"], "error");
-      if (!valid_error_text(c.error)) fail(f["error"], "error", "must read like -222,\"Data out of range\"");
-    }
-    if (r->dmm.faults.size() == (size_t)SIM_MAX_COMMAND_FAULTS)
-      fail(f, "command", "at most " + std::to_string(SIM_MAX_COMMAND_FAULTS) + " command faults per multimeter");
-    r->dmm.faults.push_back(c);
-  } else {
-    fail(f, "faults", "a fault is one of open, attribute, command or find_next");
-  }
+bool times_forever(const Node &f, const char *absent) {
+  std::string times = f["times"] ? scalar(f["times"], "times") : absent;
+  if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");
+  return times == "forever";
 }
 
-SimResource read_resource(const Node &e, CanonicalNames *names) {
-  check_keys(e, "a resource",
-             {"descriptor", "slot", "mainframe_la", "la", "model_code", "manufacturer_id", "device",
-              "identity", "signal", "noise", "reading_time", "reset_function", "self_test_code",
-              "faults", "find_next"});
-  SimResource r{};
-  Node d = required(e, "descriptor");
-  r.descriptor = scalar(d, "descriptor");
+void read_open_fault(const Node &f, SimResource *r) {
+  r->open_fault = status(f["open"], "open");
+  r->open_from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
+  r->open_forever = times_forever(f, "forever");
+}
+
+void read_find_next_fault(const Node &f, SimResource *r) { r->find_next_fault = status(f["find_next"], "find_next"); }
+
+void read_attribute_fault(const Node &f, SimResource *r) {
+  std::string name = scalar(f["attribute"], "attribute");
+  const AttrName *a = by_name(kAttributes, name);
+  if (a == nullptr) fail(f["attribute"], "attribute", "'" + name + "' is not slot, mainframe_la, la, model_code or manufacturer_id");
+  r->attr_faults.push_back({a->attr, status(required(f, "status"), "status")});
+}
+
+void read_command_fault(const Node &f, SimResource *r) {
+  if (!r->is_dmm) fail(f, "command", "needs device: dmm");
+  SimCommandFault c{};
+  std::string header = scalar(f["command"], "command");
+  if (!sim_scpi_resolve(header, &c.command, &c.query))
+    fail(f["command"], "command", "'" + header + "' is not a command of the multimeter");
+  std::string kind = scalar(required(f, "kind"), "kind");
+  const FaultName *k = by_name(kFaultKinds, kind);
+  if (k == nullptr) fail(f["kind"], "kind", "must be error, timeout, stall or reply");
+  c.kind = (SimFaultKind)k->value;
+  if (c.kind == SIM_FAULT_REPLY) {
+    if (!c.query) fail(f["command"], "command", "a reply fault needs a query (a header ending in ?)");
+    std::string how = scalar(required(f, "reply"), "reply");
+    const FaultName *r = by_name(kReplyFaults, how);
+    if (r == nullptr) fail(f["reply"], "reply", "must be empty, garbled, truncated, overlong or wrong_type");
+    c.reply = (SimReplyFault)r->value;
+  } else if (f["reply"]) {
+    fail(f["reply"], "reply", "only for kind: reply");
+  }
+  c.from = f["from"] ? (int)integer(f["from"], "from", 1, 1000000000) : 1;
+  c.forever = times_forever(f, "once");
+  c.error = "-222,\"Data out of range\"";
+  if (f["error"]) {
+    if (c.kind != SIM_FAULT_ERROR) fail(f["error"], "error", "only for kind: error");
+    c.error = scalar(f["error"], "error");
+    if (!valid_error_text(c.error)) fail(f["error"], "error", "must read like -222,\"Data out of range\"");
+  }
+  if (r->dmm.faults.size() == (size_t)SIM_MAX_COMMAND_FAULTS)
+    fail(f, "command", "at most " + std::to_string(SIM_MAX_COMMAND_FAULTS) + " command faults per multimeter");
+  r->dmm.faults.push_back(c);
+}
+
+// The kinds of fault, each chosen by its first key (the first row whose key a fault has),
+// with the keys it takes.
+struct FaultKind {
+  const char *name;   // the key that chooses it
+  const char *where;  // for messages
+  struct {
+    const char *name;
+  } keys[6];
+  void (*read)(const Node &f, SimResource *r);
+};
+const FaultKind kFaults[] = {
+    {"open", "an open fault", {{"open"}, {"from"}, {"times"}}, read_open_fault},
+    {"find_next", "a find_next fault", {{"find_next"}}, read_find_next_fault},
+    {"attribute", "an attribute fault", {{"attribute"}, {"status"}}, read_attribute_fault},
+    {"command", "a command fault", {{"command"}, {"kind"}, {"from"}, {"times"}, {"error"}, {"reply"}}, read_command_fault},
+};
+
+void read_fault(const Node &f, SimResource *r) {
+  if (!f.IsMap()) fail(f, "faults", "each fault must be a map");
+  for (const FaultKind &k : kFaults) {
+    if (!f[k.name]) continue;
+    check_keys(f, k.where, k.keys);
+    k.read(f, r);
+    return;
+  }
+  fail(f, "faults", "a fault is one of open, attribute, command or find_next");
+}
+
+// What a node may hold: a scalar, or the maps and lists of a resource entry.
+enum Shape { SHAPE_SCALAR, SHAPE_RESOURCE, SHAPE_SIGNAL, SHAPE_FAULTS, SHAPE_FAULT };
+
+// A resource entry as it is read: the resource, and the names of those read before.
+struct Entry {
+  SimResource r;
+  CanonicalNames *names;
+};
+
+void read_descriptor(const Node &d, const char *field, Entry *e) {
+  SimResource &r = e->r;
+  r.descriptor = scalar(d, field);
   RsrcName parsed;
   if (r.descriptor.size() >= VI_FIND_BUFLEN || !rsrc_name_parse(r.descriptor.c_str(), &parsed))
-    fail(d, "descriptor", "'" + r.descriptor + "' is not a resource descriptor");
-  if (names->contains(parsed.canonical)) fail(d, "descriptor", "'" + r.descriptor + "' given twice");
+    fail(d, field, "'" + r.descriptor + "' is not a resource descriptor");
+  if (e->names->contains(parsed.canonical)) fail(d, field, "'" + r.descriptor + "' given twice");
   r.canonical = parsed.canonical;
   r.intf_type = parsed.intf_type;
   r.intf_num = parsed.intf_num;
-  r.slot = (ViUInt16)integer(required(e, "slot"), "slot", -1, 65535);
-  r.mainframe_la = (ViUInt16)integer(required(e, "mainframe_la"), "mainframe_la", -1, 65535);
-  r.la = (ViUInt16)integer(required(e, "la"), "la", -1, 65535);
-  r.model_code = (ViUInt16)integer(required(e, "model_code"), "model_code", 0, 0xFFFF);
-  r.manf_id = e["manufacturer_id"] ? (ViUInt16)integer(e["manufacturer_id"], "manufacturer_id", 0, 0xFFFF) : 0xFFF;
-  if (e["device"]) {
-    std::string dev = scalar(e["device"], "device");
-    if (dev != "dmm") fail(e["device"], "device", "the only simulated device is dmm");
-    r.is_dmm = true;
-  }
+}
+
+// The multimeter's settings start from its model's; its identity names the model the model
+// code stands for, with a serial number from its logical address.
+void model_defaults(Entry *e) {
+  SimResource &r = e->r;
   r.dmm = sim_default_dmm(r.model_code);
-  // The identity defaults to the model the model code stands for.
   if (r.is_dmm) r.dmm.identity = sim_identity(r.model_code, r.la, nullptr);
-  for (const char *key : {"identity", "signal", "noise", "reading_time", "reset_function", "self_test_code"})
-    if (e[key] && !r.is_dmm) fail(e[key], key, "needs device: dmm");
-  if (e["identity"]) {
-    r.dmm.identity = scalar(e["identity"], "identity");
-    if (r.dmm.identity.size() > 200 || r.dmm.identity.find_first_of("\n;") != std::string::npos)
-      fail(e["identity"], "identity", "must be one line of at most 200 characters without ';'");
+}
+
+void read_device(const Node &v, const char *field, Entry *e) {
+  std::string dev = scalar(v, field);
+  if (dev != "dmm") fail(v, field, "the only simulated device is dmm");
+  e->r.is_dmm = true;
+  model_defaults(e);
+}
+
+void read_identity(const Node &v, const char *field, Entry *e) {
+  std::string &identity = e->r.dmm.identity;
+  identity = scalar(v, field);
+  if (identity.size() > 200 || identity.find_first_of("\n;") != std::string::npos)
+    fail(v, field, "must be one line of at most 200 characters without ';'");
+}
+
+void read_signal(const Node &s, const char *field, Entry *e) {
+  check_keys(s, field, kSignalKeys);
+  for (int f = 0; f < SIM_FUNCTIONS; ++f)
+    if (Node v = s[kSignalKeys[f].name]) e->r.dmm.signal[f] = real(v, kSignalKeys[f].name, -1e12, 1e12);
+}
+
+void read_reset_function(const Node &v, const char *field, Entry *e) {
+  SimResource &r = e->r;
+  std::string name = scalar(v, field);
+  if (!sim_function_by_name(name, &r.dmm.reset_function) || !sim_model_has_function(r.model_code, r.dmm.reset_function))
+    fail(v, field, "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
+}
+
+void read_faults(const Node &fs, const char *field, Entry *e) {
+  if (!fs.IsSequence()) fail(fs, field, "must be a list");
+  for (Node f = fs.first(); f; f = f.next()) read_fault(f, &e->r);
+}
+
+// The keys of a resource entry, read in this order (device before the keys that need it):
+// whether one must be given or needs device: dmm, what its value may hold, how it is read, and what stands when it is absent.
+enum Need { KEY_OPTIONAL, KEY_REQUIRED, KEY_DMM };
+struct ResourceKey {
+  const char *name;
+  Need need;
+  Shape shape;
+  void (*read)(const Node &value, const char *field, Entry *e);
+  void (*absent)(Entry *e);
+};
+const ResourceKey kResourceKeys[] = {
+    {"descriptor", KEY_REQUIRED, SHAPE_SCALAR, read_descriptor, nullptr},
+    {"slot", KEY_REQUIRED, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.slot = (ViUInt16)integer(v, f, -1, 65535); }, nullptr},
+    {"mainframe_la", KEY_REQUIRED, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.mainframe_la = (ViUInt16)integer(v, f, -1, 65535); }, nullptr},
+    {"la", KEY_REQUIRED, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.la = (ViUInt16)integer(v, f, -1, 65535); }, nullptr},
+    {"model_code", KEY_REQUIRED, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.model_code = (ViUInt16)integer(v, f, 0, 0xFFFF); }, nullptr},
+    {"manufacturer_id", KEY_OPTIONAL, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.manf_id = (ViUInt16)integer(v, f, 0, 0xFFFF); },
+     [](Entry *e) { e->r.manf_id = 0xFFF; }},
+    {"device", KEY_OPTIONAL, SHAPE_SCALAR, read_device, model_defaults},
+    {"identity", KEY_DMM, SHAPE_SCALAR, read_identity, nullptr},
+    {"signal", KEY_DMM, SHAPE_SIGNAL, read_signal, nullptr},
+    {"noise", KEY_DMM, SHAPE_SCALAR, [](const Node &v, const char *f, Entry *e) { e->r.dmm.noise = real(v, f, 0, 1e9); },
+     nullptr},
+    {"reading_time", KEY_DMM, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.dmm.reading_time = real(v, f, 0, 3600); }, nullptr},
+    {"reset_function", KEY_DMM, SHAPE_SCALAR, read_reset_function, nullptr},
+    {"self_test_code", KEY_DMM, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.dmm.self_test_code = (int)integer(v, f, -32768, 32767); },
+     nullptr},
+    {"find_next", KEY_OPTIONAL, SHAPE_SCALAR,
+     [](const Node &v, const char *f, Entry *e) { e->r.find_next_fault = status(v, f); }, nullptr},
+    {"faults", KEY_OPTIONAL, SHAPE_FAULTS, read_faults, nullptr},
+};
+
+SimResource read_resource(const Node &map, CanonicalNames *names) {
+  check_keys(map, "a resource", kResourceKeys);
+  Entry e{SimResource{}, names};
+  for (const ResourceKey &k : kResourceKeys) {
+    const Node v = map[k.name];
+    if (v && k.need == KEY_DMM && !e.r.is_dmm) fail(v, k.name, "needs device: dmm");
+    if (v) {
+      k.read(v, k.name, &e);
+    } else if (k.need == KEY_REQUIRED) {
+      fail(map, k.name, "missing");
+    } else if (k.absent != nullptr) {
+      k.absent(&e);
+    }
   }
-  if (Node s = e["signal"]) {
-    check_keys(s, "signal", kSignalKeys, SIM_FUNCTIONS);
-    for (int f = 0; f < SIM_FUNCTIONS; ++f)
-      if (s[kSignalKeys[f]]) r.dmm.signal[f] = real(s[kSignalKeys[f]], kSignalKeys[f], -1e12, 1e12);
+  return e.r;
+}
+
+// Keys beyond this many in a map cannot change what its check finds (none has more keys
+// allowed), except those that choose a fault's kind.
+constexpr int kMapEntries = 32;
+
+Shape value_shape(Shape map, std::string_view key) {
+  const ResourceKey *k = map == SHAPE_RESOURCE ? by_name(kResourceKeys, key) : nullptr;
+  return k != nullptr ? k->shape : SHAPE_SCALAR;
+}
+
+// Reads the node whose first event was e into the tree: only where a map or a list belongs
+// is one kept; any other collection is kept as its kind and line, so a wrong shape costs no
+// memory.
+int build(Events &in, const Event &e, Shape shape, Tree *t) {
+  const int index = t->add(e);
+  const bool wanted = (e.kind == MAP && shape != SHAPE_SCALAR && shape != SHAPE_FAULTS) ||
+                      (e.kind == SEQUENCE && shape == SHAPE_FAULTS);
+  if (!wanted) {
+    skip(in, e);
+    return index;
   }
-  if (e["noise"]) r.dmm.noise = real(e["noise"], "noise", 0, 1e9);
-  if (e["reading_time"]) r.dmm.reading_time = real(e["reading_time"], "reading_time", 0, 3600);
-  if (e["reset_function"]) {
-    std::string name = scalar(e["reset_function"], "reset_function");
-    if (!sim_function_by_name(name, &r.dmm.reset_function) || !sim_model_has_function(r.model_code, r.dmm.reset_function))
-      fail(e["reset_function"], "reset_function", "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
+  int last = -1, entries = 0;
+  const auto append = [&](int child) {
+    t->link(index, last, child);
+    last = child;
+  };
+  for (Event c = in.next(); c.kind != END; c = in.next()) {
+    if (e.kind == SEQUENCE) {
+      append(build(in, c, SHAPE_FAULT, t));
+      continue;
+    }
+    const std::string key(c.kind == SCALAR && !c.null ? c.text : std::string_view());
+    if (++entries > kMapEntries && !(shape == SHAPE_FAULT && by_name(kFaults, key))) {
+      skip(in, c);
+      skip(in, in.next());
+      continue;
+    }
+    append(build(in, c, SHAPE_SCALAR, t));
+    append(build(in, in.next(), value_shape(shape, key), t));
   }
-  if (e["self_test_code"]) r.dmm.self_test_code = (int)integer(e["self_test_code"], "self_test_code", -32768, 32767);
-  if (e["find_next"]) r.find_next_fault = status(e["find_next"], "find_next");
-  if (Node fs = e["faults"]) {
-    if (!fs.IsSequence()) fail(fs, "faults", "must be a list");
-    for (Node f = fs.first(); f; f = f.next()) read_fault(f, &r);
-  }
-  return r;
+  return index;
 }
 
 // The mistake a file will be reported for. The whole file is read before its keys, as the
@@ -705,74 +560,6 @@ SimStation read_station(Events &in) {
   in.finish();
   if (found.rank != RANK_NONE) throw found.error;
   return st;
-}
-
-// The length of the UTF-8 sequence at s[i], or 0 where none starts. Overlong forms,
-// surrogates and code points beyond U+10FFFF are none.
-size_t utf8_length(const std::string &s, size_t i) {
-  const unsigned char c = (unsigned char)s[i];
-  if (c < 0x80) return 1;
-  size_t length;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + length > s.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char b = (unsigned char)s[i + k];
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return length;
-}
-
-// Where the text stops being UTF-8, or npos.
-size_t first_bad_utf8(const std::string &s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = utf8_length(s, i);
-    if (n == 0) return i;
-    i += n;
-  }
-  return std::string::npos;
-}
-
-int line_at(const std::string &s, size_t offset) {
-  int line = 1;
-  for (size_t i = 0; i < offset; ++i) line += s[i] == '\n';
-  return line;
-}
-
-// Texts taken from the file or its name (keys, values, the parser's own words) may hold
-// line breaks, other control characters (C0, DEL, C1) or bytes that are not UTF-8: each
-// such byte is shown as \xNN, so that the message stays one line of text.
-std::string shown(const std::string &s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = (unsigned char)s[i];
-    size_t n = utf8_length(s, i);
-    const bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && n == 2 && (unsigned char)s[i + 1] < 0xA0);
-    if (n > 0 && !control) {
-      out.append(s, i, n);
-    } else {
-      if (n == 0) n = 1;
-      for (size_t k = 0; k < n; ++k) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", (unsigned char)s[i + k]);
-        out += hex;
-      }
-    }
-    i += n;
-  }
-  return out;
 }
 
 struct FileKind {
@@ -865,15 +652,15 @@ ViStatus sim_parse_station(const std::string &text, const std::string &name, Sim
     *message = "visasim: " + shown(name) + ":" + std::to_string(line) + ": " + shown(what);
     return VI_ERROR_INV_SETUP;
   };
-  const size_t bad = first_bad_utf8(text);
-  if (bad != std::string::npos) return at(line_at(text, bad), "not UTF-8 text");
+  const size_t bad = sim_yaml::first_bad_utf8(text);
+  if (bad != std::string::npos) return at(sim_yaml::line_at(text, bad), "not UTF-8 text");
   try {
-    Events in(text, (long long)kMaxStationBytes - (long long)text.size());
+    Events in(text, kMaxStationBytes);
     *out = read_station(in);
     return VI_SUCCESS;
   } catch (const StationError &e) {
     return at(e.line, e.field + ": " + e.problem);
-  } catch (const TextError &e) {
+  } catch (const sim_yaml::TextError &e) {
     return at(e.line, e.what);
   }
 }
