@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/visa/caught.h"
+#include "platform/visa/station_path.h"
 #include "platform/visa/trace.h"
 #include "platform/visa/visa.h"
 
@@ -132,8 +133,7 @@ void choose() {
     load(named);
     return;
   }
-  const char *station = std::getenv("DMM_STATION");
-  if (station == nullptr || *station == '\0') {
+  if (dmm_station_path() == nullptr) {
     for (const char *name : kSystemLibraries) {
       void *handle = dlopen(name, kOpenFlags);
       if (handle == nullptr) continue;

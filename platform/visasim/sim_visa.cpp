@@ -20,6 +20,7 @@
 #include "platform/visasim/sim_scpi.h"
 #include "platform/visasim/sim_station.h"
 #include "platform/visa/caught.h"
+#include "platform/visa/station_path.h"
 #include "platform/visa/status_names.h"
 #include "platform/visa/visa.h"
 
@@ -70,8 +71,8 @@ struct Simulator {
 Simulator sim;
 
 void load_station() {
-  const char *path = std::getenv("DMM_STATION");
-  if (path == nullptr || *path == '\0') {
+  const char *path = dmm_station_path();
+  if (path == nullptr) {
     sim.station = sim_default_station();
   } else {
     std::string message;
