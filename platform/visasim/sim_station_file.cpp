@@ -258,7 +258,6 @@ void read_attribute_fault(const Node &f, SimResource *r) {
 }
 
 void read_command_fault(const Node &f, SimResource *r) {
-  if (!r->is_dmm) fail(f, "command", "needs device: dmm");
   SimCommandFault c{};
   std::string header = scalar(f["command"], "command");
   if (!sim_scpi_resolve(header, &c.command, &c.query))
@@ -290,28 +289,43 @@ void read_command_fault(const Node &f, SimResource *r) {
 }
 
 // The kinds of fault, each chosen by its first key (the first row whose key a fault has),
-// with the keys it takes.
+// with the keys it takes and whether it needs device: dmm.
 struct FaultKind {
   const char *name;   // the key that chooses it
   const char *where;  // for messages
   struct {
     const char *name;
   } keys[6];
+  bool dmm;
   void (*read)(const Node &f, SimResource *r);
 };
 const FaultKind kFaults[] = {
-    {"open", "an open fault", {{"open"}, {"from"}, {"times"}}, read_open_fault},
-    {"find_next", "a find_next fault", {{"find_next"}}, read_find_next_fault},
-    {"attribute", "an attribute fault", {{"attribute"}, {"status"}}, read_attribute_fault},
-    {"command", "a command fault", {{"command"}, {"kind"}, {"from"}, {"times"}, {"error"}, {"reply"}}, read_command_fault},
+    {"open", "an open fault", {{"open"}, {"from"}, {"times"}}, false, read_open_fault},
+    {"find_next", "a find_next fault", {{"find_next"}}, false, read_find_next_fault},
+    {"attribute", "an attribute fault", {{"attribute"}, {"status"}}, false, read_attribute_fault},
+    {"command", "a command fault", {{"command"}, {"kind"}, {"from"}, {"times"}, {"error"}, {"reply"}}, true,
+     read_command_fault},
 };
 
-void read_fault(const Node &f, SimResource *r) {
+// A resource's faults, read as their events come: each fault's map is checked and dropped at
+// once, so that a long list costs what it yields, not what it holds. Whether the resource is
+// a multimeter is known only with its whole entry: the faults are read as if it were, and
+// the first that needs one is noted for the entry to judge.
+struct Faults {
+  bool read = false;     // the entry's faults list came
+  SimResource found{};   // what the faults set
+  int dmm_line = 0;      // of the first fault that needs device: dmm; 0: none
+  bool failed = false;   // the first mistake, which ends the reading
+  StationError error;
+};
+
+void read_fault(const Node &f, Faults *fs) {
   if (!f.IsMap()) fail(f, "faults", "each fault must be a map");
   for (const FaultKind &k : kFaults) {
     if (!f[k.name]) continue;
     check_keys(f, k.where, k.keys);
-    k.read(f, r);
+    if (k.dmm && fs->dmm_line == 0) fs->dmm_line = f.line();
+    k.read(f, &fs->found);
     return;
   }
   fail(f, "faults", "a fault is one of open, attribute, command or find_next");
@@ -320,10 +334,11 @@ void read_fault(const Node &f, SimResource *r) {
 // What a node may hold: a scalar, or the maps and lists of a resource entry.
 enum Shape { SHAPE_SCALAR, SHAPE_RESOURCE, SHAPE_SIGNAL, SHAPE_FAULTS, SHAPE_FAULT };
 
-// A resource entry as it is read: the resource, and the names of those read before.
+// A resource entry as it is read: the resource, the names of those read before, its faults.
 struct Entry {
   SimResource r;
   CanonicalNames *names;
+  Faults *faults;
 };
 
 void read_descriptor(const Node &d, const char *field, Entry *e) {
@@ -373,9 +388,20 @@ void read_reset_function(const Node &v, const char *field, Entry *e) {
     fail(v, field, "'" + name + "' is not a function of the model (VOLT, VOLT:AC, CURR, RES, FRES, ...)");
 }
 
-void read_faults(const Node &fs, const char *field, Entry *e) {
-  if (!fs.IsSequence()) fail(fs, field, "must be a list");
-  for (Node f = fs.first(); f; f = f.next()) read_fault(f, &e->r);
+void read_faults(const Node &v, const char *field, Entry *e) {
+  if (!v.IsSequence()) fail(v, field, "must be a list");
+  Faults &fs = *e->faults;
+  if (fs.dmm_line != 0 && !e->r.is_dmm) throw StationError{fs.dmm_line, "command", "needs device: dmm"};
+  if (fs.failed) throw fs.error;
+  SimResource &r = e->r, &found = fs.found;
+  if (found.open_fault != 0) {
+    r.open_fault = found.open_fault;
+    r.open_from = found.open_from;
+    r.open_forever = found.open_forever;
+  }
+  if (found.find_next_fault != 0) r.find_next_fault = found.find_next_fault;
+  r.attr_faults = std::move(found.attr_faults);
+  r.dmm.faults = std::move(found.dmm.faults);
 }
 
 // The keys of a resource entry, read in this order (device before the keys that need it):
@@ -417,9 +443,9 @@ const ResourceKey kResourceKeys[] = {
     {"faults", KEY_OPTIONAL, SHAPE_FAULTS, read_faults, nullptr},
 };
 
-SimResource read_resource(const Node &map, CanonicalNames *names) {
+SimResource read_resource(const Node &map, CanonicalNames *names, Faults *faults) {
   check_keys(map, "a resource", kResourceKeys);
-  Entry e{SimResource{}, names};
+  Entry e{SimResource{}, names, faults};
   for (const ResourceKey &k : kResourceKeys) {
     const Node v = map[k.name];
     if (v && k.need == KEY_DMM && !e.r.is_dmm) fail(v, k.name, "needs device: dmm");
@@ -435,43 +461,69 @@ SimResource read_resource(const Node &map, CanonicalNames *names) {
 }
 
 // Keys beyond this many in a map cannot change what its check finds (none has more keys
-// allowed), except those that choose a fault's kind.
+// allowed), except the first of each that chooses a fault's kind.
 constexpr int kMapEntries = 32;
+
+int build(Events &in, const Event &e, Shape shape, Tree *t, Faults *faults);
+
+// Reads a faults list whose first event has been taken, one fault at a time.
+void stream_faults(Events &in, Faults *fs) {
+  fs->read = true;
+  fs->found.is_dmm = true;
+  Tree tree;
+  for (Event c = in.next(); c.kind != END; c = in.next()) {
+    if (fs->failed) {
+      skip(in, c);
+      continue;
+    }
+    tree.clear();
+    build(in, c, SHAPE_FAULT, &tree, nullptr);
+    try {
+      read_fault(Node(&tree, 0), fs);
+    } catch (const StationError &x) {
+      fs->failed = true;
+      fs->error = x;
+    }
+  }
+}
 
 Shape value_shape(Shape map, std::string_view key) {
   const ResourceKey *k = map == SHAPE_RESOURCE ? by_name(kResourceKeys, key) : nullptr;
   return k != nullptr ? k->shape : SHAPE_SCALAR;
 }
 
-// Reads the node whose first event was e into the tree: only where a map or a list belongs
-// is one kept; any other collection is kept as its kind and line, so a wrong shape costs no
-// memory.
-int build(Events &in, const Event &e, Shape shape, Tree *t) {
+// Reads the node whose first event was e into the tree: only where a map belongs is one
+// kept, and a resource's faults list goes to faults; any other collection is kept as its
+// kind and line, so a wrong shape costs no memory.
+int build(Events &in, const Event &e, Shape shape, Tree *t, Faults *faults) {
   const int index = t->add(e);
-  const bool wanted = (e.kind == MAP && shape != SHAPE_SCALAR && shape != SHAPE_FAULTS) ||
-                      (e.kind == SEQUENCE && shape == SHAPE_FAULTS);
-  if (!wanted) {
+  if (e.kind == SEQUENCE && shape == SHAPE_FAULTS && faults != nullptr && !faults->read) {
+    stream_faults(in, faults);
+    return index;
+  }
+  if (e.kind != MAP || shape == SHAPE_SCALAR || shape == SHAPE_FAULTS) {
     skip(in, e);
     return index;
   }
   int last = -1, entries = 0;
+  unsigned kinds = 0;  // the fault kinds whose key was kept
   const auto append = [&](int child) {
     t->link(index, last, child);
     last = child;
   };
   for (Event c = in.next(); c.kind != END; c = in.next()) {
-    if (e.kind == SEQUENCE) {
-      append(build(in, c, SHAPE_FAULT, t));
-      continue;
-    }
     const std::string key(c.kind == SCALAR && !c.null ? c.text : std::string_view());
-    if (++entries > kMapEntries && !(shape == SHAPE_FAULT && by_name(kFaults, key))) {
+    const FaultKind *kind = shape == SHAPE_FAULT ? by_name(kFaults, key) : nullptr;
+    const unsigned bit = kind != nullptr ? 1u << (kind - kFaults) : 0;
+    const bool first_of_kind = (kinds & bit) == 0 && bit != 0;
+    kinds |= bit;
+    if (++entries > kMapEntries && !first_of_kind) {
       skip(in, c);
       skip(in, in.next());
       continue;
     }
-    append(build(in, c, SHAPE_SCALAR, t));
-    append(build(in, in.next(), value_shape(shape, key), t));
+    append(build(in, c, SHAPE_SCALAR, t, nullptr));
+    append(build(in, in.next(), value_shape(shape, key), t, shape == SHAPE_RESOURCE ? faults : nullptr));
   }
   return index;
 }
@@ -506,10 +558,11 @@ void read_resources(Events &in, const Event &list, SimStation *st, Finding *foun
       continue;
     }
     tree.clear();
+    Faults faults;
     try {
-      build(in, e, SHAPE_RESOURCE, &tree);
+      build(in, e, SHAPE_RESOURCE, &tree, &faults);
       const Node entry(&tree, 0);
-      st->resources.push_back(read_resource(entry, &names));
+      st->resources.push_back(read_resource(entry, &names, &faults));
       names.add(st->resources.size() - 1);
     } catch (const StationError &x) {
       found->note(RANK_RESOURCE, x);
@@ -543,7 +596,7 @@ SimStation read_station(Events &in) {
       if (first && key == "resources") {
         read_resources(in, value, &st, &found);
       } else if (first) {
-        build(in, value, SHAPE_SCALAR, &find_next);
+        build(in, value, SHAPE_SCALAR, &find_next, nullptr);
       } else {
         skip(in, value);
       }

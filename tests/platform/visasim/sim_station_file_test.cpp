@@ -55,6 +55,11 @@ const Bad kBad[] = {
     {kDmmFaults + "      - {command: 'READ?', kind: error, from: 0}\n", 9, "from"},
     {kDmmFaults + "      - {command: 'READ?', kind: error, error: oops}\n", 9, "error"},
     {kInstrFaults + "      - {command: 'READ?', kind: error}\n", 8, "command"},
+    // Faults are read as they come, before the entry's device is known: the first mistake in
+    // the list's order is still the one reported.
+    {kInstrFaults + "      - {command: 'READ?', kind: slow}\n      - {attribute: tmo}\n", 8, "command"},
+    {kInstrFaults + "      - {attribute: tmo}\n      - {command: 'READ?', kind: error}\n", 8, "attribute"},
+    {kDmmFaults + "      - {command: 'READ?', kind: slow}\n      - {open: VI_ERROR_BANANA}\n", 9, "kind"},
     {kInstrFaults + "      - {attribute: tmo, status: VI_ERROR_IO}\n", 8, "attribute"},
     {kInstrFaults + "      - {attribute: slot}\n", 8, "status"},
     {kInstrFaults + "      - {open: VI_ERROR_BANANA}\n", 8, "open"},
@@ -135,6 +140,30 @@ TEST(StationFile, AliasesStandForTheirAnchorsValues) {
   EXPECT_EQ(r.dmm.noise, 2.5);  // an anchor inside another one
   ASSERT_EQ(r.dmm.faults.size(), 1u);
   EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_ERROR);
+}
+
+// A resource's faults may come before the key that makes it a multimeter.
+TEST(StationFile, FaultsMayComeBeforeTheDevice) {
+  SimStation st;
+  std::string message;
+  ASSERT_EQ(sim_parse_station("resources:\n  - descriptor: VXI0::1::INSTR\n    faults:\n"
+                              "      - {command: 'READ?', kind: timeout, times: forever}\n"
+                              "      - {open: VI_ERROR_IO, from: 2}\n      - {find_next: VI_ERROR_RSRC_NFOUND}\n"
+                              "      - {attribute: slot, status: VI_ERROR_NSUP_ATTR}\n"
+                              "    slot: 1\n    mainframe_la: 0\n    la: 1\n    model_code: 324\n"
+                              "    find_next: VI_ERROR_IO\n    device: dmm\n",
+                              "order.yaml", &st, &message),
+            VI_SUCCESS)
+      << message;
+  const SimResource &r = st.resources[0];
+  ASSERT_EQ(r.dmm.faults.size(), 1u);
+  EXPECT_EQ(r.dmm.faults[0].kind, SIM_FAULT_TIMEOUT);
+  EXPECT_TRUE(r.dmm.faults[0].forever);
+  EXPECT_EQ(r.open_fault, VI_ERROR_IO);
+  EXPECT_EQ(r.open_from, 2);
+  EXPECT_EQ(r.find_next_fault, VI_ERROR_RSRC_NFOUND);  // the fault outranks the key
+  ASSERT_EQ(r.attr_faults.size(), 1u);
+  EXPECT_EQ(r.attr_faults[0].attr, (ViAttr)VI_ATTR_SLOT);
 }
 
 // Aliases count as the text they repeat, and anchors hold a bounded number of values: ten
