@@ -50,6 +50,7 @@ struct StationError {
 }
 
 std::string scalar(const Node &n, const std::string &field) {
+  if (n.IsNull()) fail(n, field, "is empty");
   if (!n.IsScalar()) fail(n, field, "must be a single value");
   return n.Scalar();
 }
@@ -140,7 +141,8 @@ void check_keys(const Node &map, const std::string &where, const Row (&rows)[N])
   if (!map.IsMap()) fail(map, where, "must be a map of keys");
   std::vector<std::string_view> seen;
   for (Node k = map.first(); k; k = k.next().next()) {
-    const std::string_view key = k.IsScalar() ? k.view() : std::string_view();
+    if (const char *what = k.NotAName()) fail(k, "key", std::string(what) + " is no name of a key in " + where);
+    const std::string_view key = k.view();
     if (by_name(rows, key) == nullptr) fail(k, std::string(key), "unknown key in " + where);
     for (std::string_view s : seen)
       if (s == key) fail(k, std::string(key), "given twice");
@@ -233,7 +235,7 @@ bool valid_error_text(const std::string &e) {
   long long code;
   return comma != std::string::npos && parse_integer(e.substr(0, comma), &code) && code >= -32768 &&
          code <= 32767 && e.size() >= comma + 3 && e[comma + 1] == '"' && e.back() == '"' &&
-         e.size() < SIM_ERROR_TEXT;
+         e.size() < SIM_ERROR_TEXT && !sim_yaml::has_control(e);
 }
 
 bool times_forever(const Node &f, const char *absent) {
@@ -345,7 +347,9 @@ void read_descriptor(const Node &d, const char *field, Entry *e) {
   SimResource &r = e->r;
   r.descriptor = scalar(d, field);
   RsrcName parsed;
-  if (r.descriptor.size() >= VI_FIND_BUFLEN || !rsrc_name_parse(r.descriptor.c_str(), &parsed))
+  // A NUL would end the descriptor where C reads it.
+  if (r.descriptor.size() >= VI_FIND_BUFLEN || r.descriptor.find('\0') != std::string::npos ||
+      !rsrc_name_parse(r.descriptor.c_str(), &parsed))
     fail(d, field, "'" + r.descriptor + "' is not a resource descriptor");
   if (e->names->contains(parsed.canonical)) fail(d, field, "'" + r.descriptor + "' given twice");
   r.canonical = parsed.canonical;
@@ -371,8 +375,9 @@ void read_device(const Node &v, const char *field, Entry *e) {
 void read_identity(const Node &v, const char *field, Entry *e) {
   std::string &identity = e->r.dmm.identity;
   identity = scalar(v, field);
-  if (identity.size() > 200 || identity.find_first_of("\n;") != std::string::npos)
-    fail(v, field, "must be one line of at most 200 characters without ';'");
+  // The *IDN? answer: a NUL would cut it, a control character would reach the terminal.
+  if (identity.size() > 200 || identity.find(';') != std::string::npos || sim_yaml::has_control(identity))
+    fail(v, field, "must be one line of at most 200 characters without ';' or control characters");
 }
 
 void read_signal(const Node &s, const char *field, Entry *e) {
@@ -583,9 +588,12 @@ SimStation read_station(Events &in) {
     for (Event k = in.next(); k.kind != END; k = in.next()) {
       const std::string key(k.kind == SCALAR && !k.null ? k.text : std::string_view());
       const int line = k.line;
+      const char *what = sim_yaml::not_a_name(k.kind, k.null, k.text);
       skip(in, k);
       bool &have = key == "resources" ? have_resources : have_find_next;
-      if (key != "resources" && key != "find_next") {
+      if (what != nullptr) {
+        found.note(RANK_ROOT_KEY, {line, "key", std::string(what) + " is no name of a key in the station"});
+      } else if (key != "resources" && key != "find_next") {
         found.note(RANK_ROOT_KEY, {line, key, "unknown key in the station"});
       } else if (have) {
         found.note(RANK_ROOT_KEY, {line, key, "given twice"});

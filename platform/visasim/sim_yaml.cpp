@@ -13,7 +13,9 @@ namespace sim_yaml {
 namespace {
 
 // Collections nested deeper than this are refused.
-constexpr int kMaxDepth = 500;
+constexpr size_t kMaxDepth = 500;
+// The prefix of the tags YAML's own !! stands for.
+constexpr char kCoreTags[] = "tag:yaml.org,2002:";
 // What anchors may hold in all, in values (scalars, starts and ends of collections): far more
 // than a station needs, and a bound on what is kept for their aliases.
 constexpr size_t kMaxAnchored = 4 << 20;
@@ -53,6 +55,12 @@ size_t utf8_length(const std::string &s, size_t i) {
   return length;
 }
 
+// Whether the UTF-8 sequence of n bytes at s[i] is a control character: C0, DEL or C1.
+bool is_control(const std::string &s, size_t i, size_t n) {
+  const unsigned char c = (unsigned char)s[i];
+  return c < 0x20 || c == 0x7F || (c == 0xC2 && n == 2 && (unsigned char)s[i + 1] < 0xA0);
+}
+
 }  // namespace
 
 struct Events::State {
@@ -79,7 +87,10 @@ struct Events::State {
     return take();
   }
 
-  void finish() { parse(); }
+  // Later documents are not used, but their text is checked as the first one's.
+  void finish() {
+    for (parse(); event_.type != YAML_STREAM_END_EVENT; parse()) look(event_, int(event_.start_mark.line) + 1);
+  }
 
   struct Open {
     std::string name;
@@ -104,10 +115,61 @@ struct Events::State {
     holding_ = true;
   }
 
+  // The field a node of the text belongs to: a key's own name, or the innermost key around it.
+  std::string field(bool is_key, std::string_view text) const {
+    if (is_key && !text.empty()) return std::string(text);
+    for (size_t i = levels_.size(); i-- > 0;)
+      if (levels_[i].map && !levels_[i].key.empty()) return levels_[i].key;
+    return "yaml";
+  }
+
+  // Checks an event of the text where it stands, in any document: its nesting, and that it
+  // has no tag, which would be ignored. Keeps the key each map is at, for naming the field.
+  void look(const yaml_event_t &e, int line) {
+    const char *tag = nullptr;
+    std::string_view text;
+    bool opens = false, map = false;
+    switch (e.type) {
+      case YAML_SCALAR_EVENT:
+        tag = (const char *)e.data.scalar.tag;
+        text = std::string_view((const char *)e.data.scalar.value, e.data.scalar.length);
+        break;
+      case YAML_SEQUENCE_START_EVENT:
+        tag = (const char *)e.data.sequence_start.tag;
+        opens = true;
+        break;
+      case YAML_MAPPING_START_EVENT:
+        tag = (const char *)e.data.mapping_start.tag;
+        opens = map = true;
+        break;
+      case YAML_ALIAS_EVENT: break;
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        if (!levels_.empty()) levels_.pop_back();
+        return;
+      default: return;
+    }
+    const bool is_key = !levels_.empty() && levels_.back().map && levels_.back().key_next;
+    if (tag != nullptr) {
+      std::string shown_tag = tag;
+      if (shown_tag.rfind(kCoreTags, 0) == 0) shown_tag.replace(0, sizeof kCoreTags - 1, "!!");
+      throw TextError{line, field(is_key, text) + ": the YAML tag " + shown_tag + " is not read; write the value without it"};
+    }
+    if (!levels_.empty() && levels_.back().map) {
+      if (is_key) levels_.back().key.assign(text);
+      levels_.back().key_next = !is_key;
+    }
+    if (opens) {
+      if (levels_.size() == kMaxDepth) throw TextError{line, "nested too deeply (" + std::to_string(kMaxDepth) + " levels)"};
+      levels_.push_back({map, true, {}});
+    }
+  }
+
   // The event just parsed as an Event; an alias starts its replay.
   Event take() {
     const yaml_event_t &e = event_;
     const int line = line_ = int(e.start_mark.line) + 1;
+    look(e, line);
     const char *anchor = nullptr;
     Event out{SCALAR, false, line, {}};
     switch (e.type) {
@@ -130,11 +192,6 @@ struct Events::State {
       case YAML_MAPPING_END_EVENT: out.kind = END; break;
       case YAML_ALIAS_EVENT: return alias((const char *)e.data.alias.anchor, line);
       default: throw TextError{line, "yaml: unexpected end of the document"};
-    }
-    if (out.kind == SEQUENCE || out.kind == MAP) {
-      if (++parse_depth_ > kMaxDepth) throw TextError{line, "nested too deeply (" + std::to_string(kMaxDepth) + " levels)"};
-    } else if (out.kind == END) {
-      --parse_depth_;
     }
     if (anchor != nullptr) opens_.push_back({anchor, kept_.size(), depth_});
     return deliver(out);
@@ -184,7 +241,14 @@ struct Events::State {
   yaml_event_t event_;
   bool holding_ = false;
   int line_ = 1;         // of the last event of the text
-  int parse_depth_ = 0;  // of the text, for the nesting limit
+  // The collections of the text open where it is read: their nesting, and the key each map
+  // is at (its own, or the one of the value it reads).
+  struct Level {
+    bool map;
+    bool key_next;
+    std::string key;
+  };
+  std::vector<Level> levels_;
   int depth_ = 0;        // of the events given out, aliases replayed
   const long long limit_;  // of the file and what its aliases repeat, in bytes
   long long budget_;
@@ -225,19 +289,39 @@ size_t first_bad_utf8(const std::string &s) {
   return std::string::npos;
 }
 
+// Counted as libyaml counts them: CR LF, CR, LF, NEL, LS and PS each end a line.
 int line_at(const std::string &s, size_t offset) {
   int line = 1;
-  for (size_t i = 0; i < offset; ++i) line += s[i] == '\n';
+  for (size_t i = 0; i < offset; ++i) {
+    const std::string_view rest = std::string_view(s).substr(i, 3);
+    if (s[i] == '\r' && i + 1 < offset && s[i + 1] == '\n') ++i;
+    line += s[i] == '\r' || s[i] == '\n' || rest.substr(0, 2) == "\xC2\x85" || rest == "\xE2\x80\xA8" ||
+            rest == "\xE2\x80\xA9";
+  }
   return line;
+}
+
+bool has_control(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = utf8_length(s, i);
+    if (n == 0 || is_control(s, i, n)) return true;
+    i += n;
+  }
+  return false;
+}
+
+const char *not_a_name(Kind kind, bool null, std::string_view text) {
+  if (kind == MAP) return "a map";
+  if (kind == SEQUENCE) return "a list";
+  if (null) return "null";
+  return text.empty() ? "an empty text" : nullptr;
 }
 
 std::string shown(const std::string &s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = (unsigned char)s[i];
     size_t n = utf8_length(s, i);
-    const bool control = c < 0x20 || c == 0x7F || (c == 0xC2 && n == 2 && (unsigned char)s[i + 1] < 0xA0);
-    if (n > 0 && !control) {
+    if (n > 0 && !is_control(s, i, n)) {
       out.append(s, i, n);
     } else {
       if (n == 0) n = 1;

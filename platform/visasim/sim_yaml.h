@@ -82,6 +82,9 @@ class Node {
   bool IsMap() const { return n().kind == MAP; }
   bool IsSequence() const { return n().kind == SEQUENCE; }
   bool IsScalar() const { return n().kind == SCALAR && !n().null; }
+  bool IsNull() const { return n().kind == SCALAR && n().null; }
+  // What the node is when it cannot be a key's name, or nullptr.
+  const char *NotAName() const;
   std::string Scalar() const { return std::string(view()); }
   std::string_view view() const { return std::string_view(t_->pool).substr(n().offset, n().length); }
   int line() const { return n().line; }
@@ -101,6 +104,13 @@ class Node {
   int i_ = -1;
 };
 
+// What a node that cannot be a key's name is, for messages (a map, a list, null, an empty
+// text), or nullptr for a name.
+const char *not_a_name(Kind kind, bool null, std::string_view text);
+inline const char *Node::NotAName() const { return not_a_name(n().kind, n().null, view()); }
+
+// Whether a text (of UTF-8) holds a control character: C0, DEL or C1.
+bool has_control(const std::string &s);
 // Where the text stops being UTF-8, or npos.
 size_t first_bad_utf8(const std::string &s);
 // The line of a byte of the text, 1-based.

@@ -205,6 +205,61 @@ TEST(StationFile, AliasesThatRepeatMoreThanAFileMayHoldAreRefused) {
   }
 }
 
+// Texts that would be taken wrongly if accepted (a NUL cuts an identity or a descriptor
+// where C reads it, a control character reaches the operator's terminal, a tag would be
+// ignored, a later document would go unchecked), and mistakes whose message must say what
+// is wrong: each gives the whole message, after "visasim: clear.yaml:".
+const std::string kEntry = "resources:\n  - {descriptor: VXI0::1::INSTR, slot: 1, mainframe_la: 0, la: 1, model_code: 324,\n";
+const struct {
+  std::string text;
+  std::string message;
+} kClear[] = {
+    {kEntry + "     device: dmm, identity: \"VXM,VK-9,1\\0,1.0\"}\n",
+     "3: identity: must be one line of at most 200 characters without ';' or control characters"},
+    {kEntry + "     device: dmm, identity: \"VXM,VK-9,1\\r,1.0\"}\n",
+     "3: identity: must be one line of at most 200 characters without ';' or control characters"},
+    {kEntry + "     device: dmm, identity: \"VXM,\\e[2J,1,1.0\"}\n",
+     "3: identity: must be one line of at most 200 characters without ';' or control characters"},
+    {kEntry + "     device: dmm, identity: \"VXM,\\u009B2J,1,1.0\"}\n",
+     "3: identity: must be one line of at most 200 characters without ';' or control characters"},
+    {"resources:\n  - {descriptor: \"VXI0::1::INSTR\\0junk\", slot: 1, mainframe_la: 0, la: 1, model_code: 1}\n",
+     "2: descriptor: 'VXI0::1::INSTR\\x00junk' is not a resource descriptor"},
+    {kEntry + "     device: dmm, faults: [{command: 'READ?', kind: error, error: \"-222,\\\"\\0\\\"\"}]}\n",
+     "3: error: must read like -222,\"Data out of range\""},
+    {"resources:\n  - {descriptor: VXI0::1::INSTR, slot: !!str 1}\n",
+     "2: slot: the YAML tag !!str is not read; write the value without it"},
+    {"resources:\n  - descriptor: VXI0::1::INSTR\n    slot: !!python/object:os.system 1\n",
+     "3: slot: the YAML tag !!python/object:os.system is not read; write the value without it"},
+    {"resources:\n  - descriptor: VXI0::1::INSTR\n    !local slot: 1\n",
+     "3: slot: the YAML tag !local is not read; write the value without it"},
+    {kEntry + "     faults: [!!map {open: VI_ERROR_IO}]}\n",
+     "3: faults: the YAML tag !!map is not read; write the value without it"},
+    {"--- !!map\nresources: []\n", "1: yaml: the YAML tag !!map is not read; write the value without it"},
+    {"resources: []\n---\nresources: !!seq []\n",
+     "3: resources: the YAML tag !!seq is not read; write the value without it"},
+    {"resources: []\n---\nresources: [\n", "4: yaml: did not find expected node content while parsing a flow node"},
+    {"resources:\n  - descriptor: VXI0::1::INSTR\n    slot:\n", "3: slot: is empty"},
+    {"resources:\n  - {descriptor: VXI0::1::INSTR, slot: ~}\n", "2: slot: is empty"},
+    {"resources:\n  - {descriptor: VXI0::1::INSTR, {a: 1}: 2}\n", "2: key: a map is no name of a key in a resource"},
+    {"resources:\n  - descriptor: VXI0::1::INSTR\n    ~: 2\n", "3: key: null is no name of a key in a resource"},
+    {kEntry + "     device: dmm, signal: {\"\": 1}}\n", "3: key: an empty text is no name of a key in signal"},
+    {"? [a]\n: 1\nresources: []\n", "1: key: a list is no name of a key in the station"},
+    // Line ends as YAML knows them: a CR alone, CR LF, LF, and NEL.
+    {"resources:\r  # caf\xE9\r", "2: not UTF-8 text"},
+    {"resources:\r\n  # a\r\n  # caf\xE9\r\n", "3: not UTF-8 text"},
+    {"resources:\r  - {descriptor: VXI0::2::INSTR, slot: 99999}\r", "2: slot: 99999 is out of range -1..65535"},
+    {"resources: []\xC2\x85# caf\xE9\n", "2: not UTF-8 text"},
+};
+
+TEST(StationFile, MisleadingTextsAreRefusedAndEachMessageSaysWhatIsWrong) {
+  for (const auto &c : kClear) {
+    SimStation st;
+    std::string message;
+    EXPECT_EQ(sim_parse_station(c.text, "clear.yaml", &st, &message), VI_ERROR_INV_SETUP) << c.text;
+    EXPECT_EQ(message, "visasim: clear.yaml:" + c.message) << c.text;
+  }
+}
+
 // Numbers of the station file are read with a decimal point whatever the locale.
 TEST(StationFile, DecimalsReadTheSameUnderACommaLocale) {
   const std::string why = comma_locale::Use();
