@@ -89,7 +89,10 @@ struct Events::State {
 
   // Later documents are not used, but their text is checked as the first one's.
   void finish() {
-    for (parse(); event_.type != YAML_STREAM_END_EVENT; parse()) look(event_, int(event_.start_mark.line) + 1);
+    while (!holding_ || (event_.type != YAML_STREAM_END_EVENT && event_.type != YAML_NO_EVENT)) {
+      parse();
+      look(event_, int(event_.start_mark.line) + 1);
+    }
   }
 
   struct Open {

@@ -244,6 +244,8 @@ const struct {
     {"resources:\n  - descriptor: VXI0::1::INSTR\n    ~: 2\n", "3: key: null is no name of a key in a resource"},
     {kEntry + "     device: dmm, signal: {\"\": 1}}\n", "3: key: an empty text is no name of a key in signal"},
     {"? [a]\n: 1\nresources: []\n", "1: key: a list is no name of a key in the station"},
+    {"", "1: resources: the file must be a map with the key resources"},
+    {"# a comment only\n", "1: resources: the file must be a map with the key resources"},
     // Line ends as YAML knows them: a CR alone, CR LF, LF, and NEL.
     {"resources:\r  # caf\xE9\r", "2: not UTF-8 text"},
     {"resources:\r\n  # a\r\n  # caf\xE9\r\n", "3: not UTF-8 text"},
