@@ -224,11 +224,12 @@ const FaultName kReplyFaults[] = {{"empty", SIM_REPLY_EMPTY},
                                   {"overlong", SIM_REPLY_OVERLONG},
                                   {"wrong_type", SIM_REPLY_WRONG_TYPE}};
 
+// The keys of signal, in the order of SimFunction.
 struct SignalKey {
   const char *name;
 };
-const SignalKey kSignalKeys[SIM_FUNCTIONS] = {{"volt"}, {"volt_ac"}, {"curr"},    {"res"},       {"fres"},
-                                              {"curr_ac"}, {"freq"}, {"per"}, {"volt_ratio"}};
+const SignalKey kSignalKeys[SIM_FUNCTIONS] = {{"volt"},    {"volt_ac"}, {"curr"}, {"res"},       {"fres"},
+                                              {"curr_ac"}, {"freq"},    {"per"},  {"volt_ratio"}};
 
 bool valid_error_text(const std::string &e) {
   size_t comma = e.find(',');
@@ -238,6 +239,7 @@ bool valid_error_text(const std::string &e) {
          e.size() < SIM_ERROR_TEXT && !sim_yaml::has_control(e);
 }
 
+// A fault's times: once or forever, absent the kind's default.
 bool times_forever(const Node &f, const char *absent) {
   std::string times = f["times"] ? scalar(f["times"], "times") : absent;
   if (times != "once" && times != "forever") fail(f["times"], "times", "must be once or forever");

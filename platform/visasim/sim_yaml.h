@@ -1,6 +1,7 @@
 // The YAML of a station file as the station's rules read it: the events of its first
-// document one at a time, each alias replaced by its anchor's events within a budget, and
-// small trees of chosen nodes; the text checks and the escaping of messages.
+// document one at a time, each alias replaced by its anchor's events within a budget, no
+// tag and no nesting too deep in any document, and small trees of chosen nodes; the text
+// checks and the escaping of messages.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,8 @@
 
 namespace sim_yaml {
 
-// A fault of the text itself (syntax, aliases, nesting): it outranks every other mistake,
-// as the whole document is read before its keys are.
+// A fault of the text itself (syntax, aliases, nesting, tags): it outranks every other
+// mistake, as the whole document is read before its keys are.
 struct TextError {
   int line;
   std::string what;
@@ -40,7 +41,8 @@ class Events {
   // The root node's first event: a null scalar on line 1 for an empty stream.
   Event root();
   Event next();
-  // The end of the first document, where trailing mistakes show; later documents are not read.
+  // The rest of the text: later documents are not used, but checked as the first one is
+  // (syntax, nesting, tags).
   void finish();
 
  private:
