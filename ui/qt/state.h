@@ -103,7 +103,7 @@ struct State {
   // reading redraws the range ring with the same items, and comparing them costs no Qt call.
   std::map<const QWidget *, std::vector<std::string>> widgetItems;
 
-  // --- Drawing (widgets.cpp).
+  // --- Drawing (glyphs.cpp).
   QPointer<GlyphFonts> glyphFonts;  // the number glyphs of each font fields draw in; made with the first
 
   // --- Frame pacing (frames.cpp).

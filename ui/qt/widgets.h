@@ -15,17 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "ui/qt/glyphs.h"
+
 namespace tk {
-
-class FieldGlyphs;
-struct GlyphTile;
-
-// One glyph of a text put together from its tiles: which tile, and the pixels it covers.
-struct GlyphPlace {
-  const GlyphTile *tile;
-  QRect where;
-  bool operator==(const GlyphPlace &) const = default;
-};
 
 // A read-only one-line field; repaints only when its text changes, and a number only
 // where its glyphs changed. A text wider than the field is drawn in a smaller size of the
