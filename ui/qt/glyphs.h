@@ -1,31 +1,25 @@
-// The glyph engine of the value fields: numbers drawn from glyph tiles that Qt drew once,
-// checked against Qt's own text drawing. Internal to the toolkit.
+// The glyph engine of the value fields: a number is drawn from glyph tiles that Qt drew
+// once, used only where they draw what Qt's own text drawing does, into an image the field
+// keeps, so that a frame changes and copies out only the glyphs that differ. Internal to
+// the toolkit.
 #pragma once
+#include <QColor>
 #include <QFont>
-#include <QGlyphRun>
-#include <QHashFunctions>
 #include <QImage>
-#include <QPainter>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
-#include <array>
-#include <climits>
-#include <cmath>
-#include <deque>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
 #include <vector>
+
+class QPaintEvent;
+class QPainter;
+class QWidget;
 
 namespace tk {
 
-// A glyph as Qt drew it at one fraction of a pixel onto one background in one pen: the
-// pixels it changed, placed from the pixel its position falls in.
-struct GlyphTile {
-  qreal dx, dy;  // the fractions it was drawn at
-  QRgb background, pen;
-  QRect box;                 // the pixels it changed, from the pixel its position falls in
-  std::vector<QRgb> pixels;  // the box's pixels, row by row; 0 (no alpha) where unchanged
-};
+class FieldGlyphs;
+struct GlyphTile;
 
 // One glyph of a text put together from its tiles: which tile, and the pixels it covers.
 struct GlyphPlace {
@@ -34,245 +28,62 @@ struct GlyphPlace {
   bool operator==(const GlyphPlace &) const = default;
 };
 
-// Where an image showing the glyphs `from` and one showing `to` differ.
-QRect Changed(const std::vector<GlyphPlace> &from, const std::vector<GlyphPlace> &to);
-
-// Turns an image (RGB32, pixel ratio 1) that shows the glyphs `from` on face, the same
-// image without them, into one that shows `to`: a glyph that goes gets face's pixels back,
-// one that comes is copied in, the rest stays. No two glyphs of one text share a pixel, so
-// no other glyph is touched. Only pixels inside clip are written.
-void Repose(QImage &image, const QImage &face, const QRect &clip, const std::vector<GlyphPlace> &from,
-            const std::vector<GlyphPlace> &to);
-
-// The glyphs of the characters numbers are written with, in one font at one pixel ratio,
-// so that a number is drawn from them without laying the text out: a reading's frame
-// draws a new number each time. The font's kerning of each pair is kept with them (its
-// "11" is narrower). Used only where it draws exactly what drawText draws: probes must
-// come out the same.
-class FieldGlyphs {
- public:
-  FieldGlyphs(const QFont &font, qreal pixelRatio) : font_(font), ratio_(pixelRatio) {
-    const QRawFont raw = QRawFont::fromFont(font);
-    const QFontMetricsF m(font);
-    usable_ = raw.isValid();
-    for (int i = 0; usable_ && i < CHARS.size(); ++i) {
-      const QList<quint32> index = raw.glyphIndexesForString(QString(CHARS[i]));
-      usable_ = index.size() == 1 && index[0] != 0;
-      if (usable_) {
-        glyph_[i] = index[0];
-        advance_[i] = m.horizontalAdvance(CHARS[i]);
-      }
-    }
-    for (int i = 0; usable_ && i < CHARS.size(); ++i)
-      for (int j = 0; j < CHARS.size(); ++j)
-        kerning_[i][j] = m.horizontalAdvance(QString(CHARS[i]) + CHARS[j]) - advance_[i] - advance_[j];
-    run_.setRawFont(raw);
-    ascent_ = m.ascent();
-    height_ = m.height();
-    usable_ = usable_ && DrawsAsLayout();
-    composable_ = composable_ && usable_;
-  }
-
-  bool fits(const QFont &font, qreal pixelRatio) const { return font == font_ && pixelRatio == ratio_; }
-
-  // Draws the text as drawText(box, alignment | AlignVCenter | TextSingleLine) would;
-  // false, drawing nothing, for a text of other characters.
-  bool draw(QPainter &p, const QRect &box, Qt::Alignment align, const QString &text) {
-    if (!usable_ || text.isEmpty()) return false;
-    QPointF origin;
-    if (!layOut(box, align, text, &origin)) return false;
-    run_.setGlyphIndexes(glyphs_);
-    run_.setPositions(positions_);
-    p.drawGlyphRun(origin, run_);
-    return true;
-  }
-
-  // The sum of the characters' own advances, as QFontMetricsF gives them; false for a
-  // text of other characters.
-  bool sumAdvances(const QString &text, qreal *sum) const {
-    if (!usable_) return false;
-    qreal total = 0;
-    for (QChar c : text) {
-      const int k = IndexOf(c);
-      if (k < 0) return false;
-      total += advance_[k];
-    }
-    *sum = total;
-    return true;
-  }
-
-  // Where each glyph of the text goes in an image of the field that holds its background
-  // only (RGB32, pixel ratio 1), as Qt drew that glyph once onto that background in that
-  // pen, at the same fraction of a pixel: Qt blends a glyph's pixels each on its own, so
-  // where no two glyphs touch one pixel the copy is exact (Repose puts them there). False
-  // where glyphs touch or the text is of other characters.
-  bool place(const QRect &box, Qt::Alignment align, const QString &text, QRgb background, QRgb pen,
-             std::vector<GlyphPlace> *placed) {
-    placed->clear();
-    if (!composable_ || ratio_ != 1) return false;
-    if (text.isEmpty()) return true;
-    QPointF origin;
-    if (!layOut(box, align, text, &origin)) return false;
-    int rightmost = INT_MIN;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-      const QPointF at = origin + positions_[i];
-      const qreal x = std::floor(at.x()), y = std::floor(at.y());
-      const GlyphTile *tile = tileFor(IndexOf(text[i]), at.x() - x, at.y() - y, background, pen);
-      if (!tile) return false;
-      if (tile->box.isNull()) continue;  // nothing drawn, as a blank
-      const QRect where = tile->box.translated(int(x), int(y));
-      if (where.left() <= rightmost) return false;
-      rightmost = where.right();
-      placed->push_back({tile, where});
-    }
-    return true;
-  }
-
- private:
-  static constexpr QStringView CHARS = u"0123456789.+-E";
-
-  // CHARS.indexOf(c), by a table: a frame looks up every character of its number.
-  static int IndexOf(QChar c) {
-    static const auto table = [] {
-      std::array<int8_t, 128> t;
-      t.fill(-1);
-      for (int i = 0; i < int(CHARS.size()); ++i) t[CHARS[i].unicode()] = int8_t(i);
-      return t;
-    }();
-    return c.unicode() < table.size() ? table[c.unicode()] : -1;
-  }
-
-  bool DrawsAsLayout() {
-    const QString probes[] = {QStringLiteral("-1.234567E-10"), QStringLiteral("+9.900000E+37"),
-                              QStringLiteral("65535"), QStringLiteral("-1.111111E-11"),
-                              QStringLiteral("7.417411E+1"), QStringLiteral("0.8E-+")};
-    const QSize size(int(std::ceil(ascent_ * 20)), int(std::ceil(height_ + 4)));
-    composable_ = ratio_ == 1;
-    int verified = 0;  // probes put together, and alike: a font whose glyphs all touch has none
-    for (const QString &probe : probes)
-      for (Qt::Alignment align : {Qt::AlignRight, Qt::AlignLeft}) {
-        QImage laidOut(size * ratio_, QImage::Format_RGB32), cached(size * ratio_, QImage::Format_RGB32);
-        for (QImage *image : {&laidOut, &cached}) {
-          image->setDevicePixelRatio(ratio_);
-          image->fill(Qt::white);
-        }
-        const QRect box(1, 1, size.width() - 2, size.height() - 2);
-        QPainter a(&laidOut);
-        a.setFont(font_);
-        a.drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, probe);
-        a.end();
-        QPainter b(&cached);
-        draw(b, box, align, probe);
-        b.end();
-        if (laidOut != cached) return false;
-        if (!composable_) continue;
-        QImage composed(size, QImage::Format_RGB32);
-        composed.fill(Qt::white);
-        std::vector<GlyphPlace> placed;
-        if (!place(box, align, probe, QColor(Qt::white).rgb(), QColor(Qt::black).rgb(), &placed)) continue;
-        Repose(composed, composed, composed.rect(), {}, placed);
-        if (composed == laidOut)
-          ++verified;
-        else
-          composable_ = false;
-      }
-    composable_ = composable_ && verified > 0;
-    return true;
-  }
-
-  // The glyphs' positions for the text, from the origin drawGlyphRun takes; false for a text
-  // of other characters.
-  bool layOut(const QRect &box, Qt::Alignment align, const QString &text, QPointF *origin) {
-    glyphs_.resize(text.size());
-    positions_.resize(text.size());
-    qreal x = 0;
-    for (int i = 0, previous = -1; i < text.size(); ++i) {
-      const int k = IndexOf(text[i]);
-      if (k < 0) return false;
-      if (previous >= 0) x += kerning_[previous][k];
-      glyphs_[i] = glyph_[k];
-      positions_[i] = QPointF(x, 0);
-      x += advance_[k];
-      previous = k;
-    }
-    const qreal left = align & Qt::AlignRight ? box.x() + box.width() - x : box.x();
-    *origin = QPointF(left, box.y() + (box.height() - height_) / 2 + ascent_);
-    return true;
-  }
-
-  // The glyph of CHARS[k] drawn at the fraction dx, dy of a pixel, made at its first use;
-  // nullptr where it reaches the edge of the room it is drawn in.
-  const GlyphTile *tileFor(int k, qreal dx, qreal dy, QRgb background, QRgb pen) {
-    const TileKey key{k, dx, dy, background, pen};
-    if (auto found = made_.find(key); found != made_.end()) return found->second;
-    // Drawn from a whole pixel (bx, by) well inside an image of the background, plus the fraction.
-    const int margin = int(std::ceil(height_ / 3)) + 2;
-    const int bx = margin, by = margin + int(std::ceil(ascent_));
-    const QSize room(int(std::ceil(advance_[k])) + 2 * margin, int(std::ceil(height_)) + 2 * margin);
-    QImage drawn(room, QImage::Format_RGB32);
-    drawn.fill(background);
-    QPainter p(&drawn);
-    p.setPen(QColor::fromRgba(pen));
-    QGlyphRun one;
-    one.setRawFont(run_.rawFont());
-    one.setGlyphIndexes({glyph_[k]});
-    one.setPositions({QPointF(0, 0)});
-    p.drawGlyphRun(QPointF(bx + dx, by + dy), one);
-    p.end();
-    const QRgb plain = drawn.pixel(0, 0);
-    int left = room.width(), right = -1, top = room.height(), bottom = -1;
-    for (int y = 0; y < room.height(); ++y) {
-      const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-      for (int x = 0; x < room.width(); ++x)
-        if (line[x] != plain) {
-          left = std::min(left, x);
-          right = std::max(right, x);
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-    }
-    const QRect changed = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-    if (!changed.isNull() && (changed.left() == 0 || changed.top() == 0 || changed.right() == room.width() - 1 ||
-                              changed.bottom() == room.height() - 1))
-      return nullptr;
-    GlyphTile t{dx, dy, background, pen, changed.translated(-bx, -by), {}};
-    for (int y = changed.top(); y <= changed.bottom(); ++y) {
-      const QRgb *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-      for (int x = changed.left(); x <= changed.right(); ++x) t.pixels.push_back(line[x] != plain ? line[x] : 0);
-    }
-    tiles_[k].push_back(std::move(t));
-    made_.emplace(key, &tiles_[k].back());
-    return &tiles_[k].back();
-  }
-
-  QFont font_;
-  qreal ratio_;
-  bool usable_ = false;
-  bool composable_ = false;  // place() puts texts together exactly as drawText draws them
-  std::deque<GlyphTile> tiles_[CHARS.size()];  // by character, made as used at the fractions numbers put it at
-  // The tiles by character, fractions, background and pen.
-  struct TileKey {
-    int k;
-    qreal dx, dy;
-    QRgb background, pen;
-    bool operator==(const TileKey &) const = default;
-  };
-  struct TileKeyHash {
-    size_t operator()(const TileKey &t) const {
-      return qHashMulti(0, t.k, t.dx, t.dy, t.background, t.pen);
-    }
-  };
-  std::unordered_map<TileKey, const GlyphTile *, TileKeyHash> made_;
-  quint32 glyph_[CHARS.size()] = {};
-  qreal advance_[CHARS.size()] = {};
-  qreal kerning_[CHARS.size()][CHARS.size()] = {};  // added between a pair of them
-  qreal ascent_ = 0, height_ = 0;
-  QGlyphRun run_;
-  QList<quint32> glyphs_;  // kept between draws, as are their positions
-  QList<QPointF> positions_;
+// A field's text as the field draws it now.
+struct GlyphText {
+  QString text;
+  QFont font;      // the font it is drawn in
+  qreal ratio;     // the field's device pixel ratio
+  QRect rect;      // the field
+  QRect contents;  // inside its frame: the only pixels the text may change
+  QRect box;       // where the text goes
+  Qt::Alignment align;
+  QColor background;  // invalid: the field is not opaque, and its text is not put together
+  QRgb pen;
 };
 
-// The glyphs of a font at a pixel ratio, made at their first use and shared by the fields.
-FieldGlyphs *GlyphsFor(const QFont &font, qreal pixelRatio);
+// A field's text put together from glyph tiles in an image the field keeps: the glyphs in
+// it, and what of it a paint changed but did not copy out, which the next frame repaints.
+class GlyphImage {
+ public:
+  // look gives the field's text as drawn now; it is asked at a frame.
+  GlyphImage(QWidget *field, std::function<GlyphText()> look) : field_(field), look_(std::move(look)) {}
+
+  // The glyphs of the font the field paints in now; a field that never changes needs none,
+  // so they are picked from its second paint on.
+  void useFont(const QFont &font, qreal ratio);
+  // The sum of the text's characters' own advances, without laying it out; false: not known.
+  bool sumAdvances(const QFont &font, qreal ratio, const QString &text, qreal *sum) const;
+  // Draws the text as drawText(box, align | AlignVCenter | TextSingleLine) would, from the
+  // font's glyphs; false, drawing nothing, where it cannot.
+  bool draw(QPainter &p, const GlyphText &t) const;
+
+  // After the field's text changed: true where the field shows the kept image, whose
+  // changed glyphs the next frame repaints; false: the field must be updated as a whole.
+  bool textChanged();
+  // Paints what e asks for from the kept image, after changing in it only the glyphs that
+  // differ from the text's; face is the field without its text (RGB32). A picture of the
+  // field (grab, render) leaves the kept image as the window shows it. False, painting
+  // nothing: the text is not put together from glyphs, and the field draws it itself.
+  bool paint(QPainter &p, const QPaintEvent &e, const QImage &face, const GlyphText &t, bool toWindow);
+
+ private:
+  void awaitFrame();  // has the next frame mark what changed
+  void markChanged();
+  // Where t's glyphs go on the face; false where it is not put together from glyphs.
+  bool place(const GlyphText &t, std::vector<GlyphPlace> *placed);
+
+  QWidget *field_;
+  std::function<GlyphText()> look_;
+  FieldGlyphs *glyphs_ = nullptr;   // the number glyphs of the font last drawn in
+  bool paintedOnce_ = false;
+  QImage shown_;                    // the face with the text, as last put together
+  qint64 shownFace_ = 0;            // the face it was put together on
+  std::vector<GlyphPlace> placed_;  // the glyphs in shown_
+  std::vector<GlyphPlace> next_;    // the text's glyphs as the frame nextFrame_ placed them
+  bool nextKnown_ = false;
+  int64_t nextFrame_ = 0;
+  QRect owed_;                      // the part of shown_ not yet on the screen
+  bool awaitsFrame_ = false;        // the next frame is to mark what changed
+};
 
 }  // namespace tk

@@ -39,7 +39,10 @@ void DrawBevel(QPainter &p, QRect r, bool sunken) {
 }  // namespace
 
 Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
-    : QFrame(parent), background_(background), align_(align) {
+    : QFrame(parent),
+      background_(background),
+      align_(align),
+      number_(this, [this] { return glyphText(drawingFont()); }) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setLineWidth(1);
   setAttribute(Qt::WA_OpaquePaintEvent, background_.isValid());
@@ -48,35 +51,8 @@ Field::Field(QWidget *parent, QColor background, Qt::Alignment align)
 void Field::setText(const QString &text) {
   if (text == text_) return;
   text_ = text;
-  nextKnown_ = false;
-  // A number put together from glyphs repaints only the glyphs that change, worked out
-  // once per frame however many texts came meanwhile.
-  if (shown_.isNull())
-    update();
-  else
-    awaitFrame();
+  if (!number_.textChanged()) update();
   AnnounceValue(this, text_);
-}
-
-void Field::awaitFrame() {
-  if (awaitsFrame_) return;
-  awaitsFrame_ = true;
-  MarkAtFrame(this);
-}
-
-// Repainted at once rather than later: this runs inside the frame, which draws them.
-void Field::markChangedGlyphs() {
-  awaitsFrame_ = false;
-  nextKnown_ = !shown_.isNull() && placeGlyphs(drawingFont(), &next_);
-  nextFrame_ = FramesDrawn();
-  if (!nextKnown_) {
-    owed_ = QRect();
-    repaint();
-    return;
-  }
-  const QRect changed = (Changed(placed_, next_) | owed_) & rect();
-  owed_ = QRect();
-  if (!changed.isEmpty()) repaint(changed);
 }
 
 // Qt paints a window's widgets into its backing store, whose pixels go to the screen; a
@@ -87,10 +63,9 @@ bool Field::paintsWindow() const {
   return store && redirected(&offset) == store->paintDevice();
 }
 
-bool Field::placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed) {
-  if (!background_.isValid() || !glyphs_ || !glyphs_->fits(f, devicePixelRatioF())) return false;
-  return glyphs_->place(textBox(), align_, text_, background_.rgb(), palette().color(QPalette::WindowText).rgb(),
-                        placed);
+GlyphText Field::glyphText(const QFont &f) const {
+  return {text_, f, devicePixelRatioF(), rect(), contentsRect(), textBox(), align_, background_,
+          palette().color(QPalette::WindowText).rgb()};
 }
 
 void Field::setBackdrop(QColor panelBackground) {
@@ -107,7 +82,7 @@ QFont Field::drawingFont() const {
   // Most texts fit with room to spare: the characters' own advances, which the font engine
   // keeps, settle it without laying the text out.
   qreal sum = 0;
-  if (!glyphs_ || !glyphs_->fits(f, devicePixelRatioF()) || !glyphs_->sumAdvances(text_, &sum)) {
+  if (!number_.sumAdvances(f, devicePixelRatioF(), text_, &sum)) {
     QFontMetricsF m(f, this);
     sum = 0;
     for (QChar c : text_) sum += m.horizontalAdvance(c);
@@ -137,50 +112,17 @@ void Field::paintEvent(QPaintEvent *e) {
     drawFrame(&f);
   }
   const QFont f = drawingFont();
-  if (paintedOnce_ && (!glyphs_ || !glyphs_->fits(f, ratio))) glyphs_ = GlyphsFor(f, ratio);
-  paintedOnce_ = true;
+  number_.useFont(f, ratio);
   QPainter p(this);
-  // A number is put together from its glyphs in a copy of the face that keeps the number
-  // shown last: only the glyphs that differ are changed in it, and only the part asked
-  // for is copied out. A part of it that changed but was not asked for is owed to the
-  // next frame. The frame that marked the change has placed the glyphs already.
-  if (!nextKnown_ || nextFrame_ != FramesDrawn()) nextKnown_ = placeGlyphs(f, &next_);
-  if (nextKnown_) {
-    const bool fresh =
-        shown_.size() != face_.size() || shown_.format() != face_.format() || shownFace_ != face_.cacheKey();
-    // A picture of the field (grab, render) leaves the kept image as the window shows it.
-    if (!paintsWindow()) {
-      QImage picture = fresh ? face_.copy() : shown_.copy();
-      Repose(picture, face_, contentsRect(), fresh ? std::vector<GlyphPlace>() : placed_, next_);
-      p.drawImage(e->rect(), picture, e->rect());
-      return;
-    }
-    nextKnown_ = false;
-    if (fresh) {
-      shown_ = face_.copy();
-      shownFace_ = face_.cacheKey();
-      placed_.clear();
-    }
-    const QRect changed = fresh ? rect() : Changed(placed_, next_) & rect();
-    Repose(shown_, face_, contentsRect(), placed_, next_);
-    placed_.swap(next_);
-    p.drawImage(e->rect(), shown_, e->rect());
-    if (!(QRegion(changed) - e->region()).isEmpty()) {
-      owed_ |= changed;
-      awaitFrame();
-    }
-    return;
-  }
-  // Drawn otherwise, the field no longer shows the copy.
-  shown_ = QImage();
-  placed_.clear();
+  const GlyphText text = glyphText(f);
+  if (number_.paint(p, *e, face_, text, paintsWindow())) return;
   if (background_.isValid()) {
     p.drawImage(0, 0, face_);
     p.setClipRect(contentsRect());
   }
   p.setPen(palette().color(QPalette::WindowText));
   p.setFont(f);
-  if (!glyphs_ || !glyphs_->fits(f, ratio) || !glyphs_->draw(p, textBox(), align_, text_))
+  if (!number_.draw(p, text))
     p.drawText(textBox(), int(align_ | Qt::AlignVCenter) | Qt::TextSingleLine, text_);
   p.end();
   if (!background_.isValid()) QFrame::paintEvent(e);
