@@ -68,12 +68,6 @@ void RaiseDialogsOf(Panel &p) {
     if (other->window->parentWidget() == p.window && other->window->isVisible()) other->window->raise();
 }
 
-// The button widget of a control, or nullptr.
-QAbstractButton *ButtonOf(Panel &p, int control) {
-  Control *c = FindControl(p.handle, control);
-  return c ? qobject_cast<QAbstractButton *>(c->widget) : nullptr;
-}
-
 void AddPanelKeys(Panel &p) {
   if (IsDialog(p)) {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), p.window);

@@ -9,6 +9,7 @@
 #include "ui/qt/state.h"
 #include "ui/uir_def.h"
 
+class QAbstractButton;
 class QWidget;
 
 namespace tk {
@@ -83,6 +84,8 @@ inline const KindTraits &TraitsOf(uir::Kind kind) { return kKinds[int(kind)]; }
 Panel *FindPanel(int handle);
 Control *FindControl(int panel, int control);
 MenuBar *FindMenuBar(int handle);
+// The button widget of a control, or nullptr.
+QAbstractButton *ButtonOf(Panel &p, int control);
 
 // The loaded panel that carries the menu bar, the one the dialogs belong to; nullptr: none.
 Panel *Owner();
