@@ -13,6 +13,10 @@ int32_t listRecord[INSTR_TABLE_SIZE];
 
 namespace {
 
+// A line of the list: an instrument's numbers, one for each word of the list's heading. The
+// list lines them up under the heading's words itself, so these widths do not place the
+// columns on screen: they keep the numbers apart, and give the line the width that the
+// list's horizontal scroll bar scrolls over (wider than the list once its vertical bar shows).
 constexpr const char *LIST_LINE_FORMAT = "%4i%11i%10i%10i%8X";
 constexpr const char *OPERATOR_TITLE = "Сообщение оператору";
 constexpr const char *CHOOSE_TEXT = "Выберите  инструмент!";

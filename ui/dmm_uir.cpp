@@ -191,10 +191,11 @@ const Control aboutControls[] = {
 }  // namespace
 
 const Panel panels[] = {
-    {MP, "MP", "Мультиметр   ВК-9", 536, 479, 11, 37, 0xC0C0C0, CONTROLS(mpControls), true, mp::Close},
-    {SI, "SI", "Выбор инструмента", 260, 270, 12, 112, 0xC0C0C0, CONTROLS(siControls), false, si::CLOSE},
+    {MP, "MP", "Мультиметр   ВК-9", 536, 479, 11, 37, 0xC0C0C0, CONTROLS(mpControls), true, mp::Close, 0},
+    {SI, "SI", "Выбор инструмента", 260, 270, 12, 112, 0xC0C0C0, CONTROLS(siControls), false,
+     si::CLOSE, si::OK},
     {ABOUT, "ABOUT", "О программе...", 376, 153, 146, 46, 0xC0C0C0, CONTROLS(aboutControls),
-     false, about::CLOSE},
+     false, about::CLOSE, 0},
 };
 const int panelCount = sizeof(panels) / sizeof(panels[0]);
 

@@ -63,6 +63,7 @@ struct Panel {
   int controlCount;
   bool hasMenuBar;
   int closeControl;  // the button that the window frame's close box presses
+  int defaultControl;  // dialogs: the button Return presses where no control takes it; 0: none
 };
 
 enum class MenuKind { Menu, Item, Separator, Submenu };

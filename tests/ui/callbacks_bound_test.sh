@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The definition binds its 24 callbacks weakly, so that parts can be built alone; the
-# program itself must define every one of them.
+# The definition binds its callbacks weakly, so that parts can be built alone; the program
+# itself must define every one the definition names.
+#   callbacks_bound_test.sh PROGRAM DEFINITION_SOURCE
 set -u
 program=$1
+definition=$2
+names=$(sed -n 's/^DMM_\(CTRL\|MENU\)_CB(\([A-Za-z_0-9]*\))$/\2/p' "$definition")
+[ -n "$names" ] || { echo "FAILED: $definition names no callback"; exit 1; }
 defined=$(nm -C "$program" | grep ' T ')
 missing=()
-for name in mpExit SI_ok SelList ClosePanelCallback mpMeasMode mpRange mpAutoZero mpAutoImp \
-            mpStart mpSelftest mpReset mnuExit mnuSelectInstr mnuMainPanel mnuStart mnuStop \
-            mnuSingleStart mnuCycleStart mnuSelftest mnuReset mnuPanelhelp mnuAbout mnuFileOpen \
-            mnuSaveAs; do
+for name in $names; do
   grep -q " T $name(int, int" <<<"$defined" || missing+=("$name")
 done
 if [ ${#missing[@]} -gt 0 ]; then

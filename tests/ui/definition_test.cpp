@@ -1,13 +1,20 @@
-// The panels as loaded from "dmm.uir", against the design: every control and menu item
-// with its id, kind, texts (Windows-1251 bytes), items, value type, design value and callback.
+// The panels as loaded from "dmm.uir", held to what the definition must make sense as, not
+// to a copy of it: every operable control reaches its callback with the events of its
+// kind and nothing else has one, controls lie inside their panel and apart, Tab walks the
+// operable controls and nothing else, keys and buttons are the panel's own, and what loads
+// is what the definition says.
 #include <QAction>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QWidget>
 #include <algorithm>
-#include <cmath>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "tests/support/operator.h"
 #include "tests/ui/panel_fixture.h"
@@ -20,260 +27,374 @@ namespace {
 using uir::Kind;
 using uir::Type;
 
-struct ControlRow {
-  int panel;
-  int id;
-  const char *name;
-  Kind kind;
-  bool operable;
-  Type type;
-  const char *shown;     // what the control shows at load: text, button text, item, number
-  const char *label;     // label placed apart, nullptr when none
-  const char *callback;  // nullptr: none
+// An operator action on a control, and the event it must reach the control's callback with.
+struct Action {
+  const char *what;
+  void (*act)(int panel, int control);
+  int event;
 };
 
-// Every control of the three panels.
-const ControlRow controls[] = {
-    {MP, 2, "TRIGSRC", Kind::Ring, false, Type::UInt16, "Программа", nullptr, nullptr},
-    {MP, 3, "SourceText", Kind::TextMsg, false, Type::Text, "Источник", nullptr, nullptr},
-    {MP, 4, "APER", Kind::Ring, false, Type::UInt16, "1 ППС", nullptr, nullptr},
-    {MP, 5, "APERTURE", Kind::TextMsg, false, Type::Text, "Апертура", nullptr, nullptr},
-    {MP, 6, "RANGE", Kind::Ring, true, Type::Float64, "АВД", nullptr, "mpRange"},
-    {MP, 7, "RESULT", Kind::Numeric, false, Type::Float64, "0.000000E+0", nullptr, nullptr},
-    {MP, 8, "AUTOIMP", Kind::Switch, true, Type::UInt16, "Откл.", "Режим  АВИ", "mpAutoImp"},
-    {MP, 9, "AUTOZERO", Kind::Ring, true, Type::UInt16, "Вкл.", "Режим  АПН", "mpAutoZero"},
-    {MP, 10, "UNITS", Kind::String, false, Type::Text, "    U=", nullptr, nullptr},
-    {MP, 11, "MODE", Kind::Ring, true, Type::UInt16, "U =", nullptr, "mpMeasMode"},
-    {MP, 12, "kCountText_3", Kind::TextMsg, false, Type::Text, "запуска", nullptr, nullptr},
-    {MP, 13, "kCountText_2", Kind::TextMsg, false, Type::Text, "запусков", nullptr, nullptr},
-    {MP, 14, "TRIGCNT", Kind::Numeric, false, Type::UInt32, "1", nullptr, nullptr},
-    {MP, 15, "MEASNUM", Kind::Numeric, false, Type::UInt16, "1", nullptr, nullptr},
-    {MP, 16, "Close", Kind::Command, true, Type::Int32, "Выход", nullptr, "mpExit"},
-    {MP, 17, "SELFTEST", Kind::Command, true, Type::Int32, "C" "амоконтроль", nullptr, "mpSelftest"},
-    {MP, 18, "RESET", Kind::Command, true, Type::Int32, "C" "брос", nullptr, "mpReset"},
-    {MP, 19, "LFR", Kind::Ring, false, Type::Int16, "50 Hz", "Частота  сети", nullptr},
-    {MP, 20, "PICTURE_2", Kind::Picture, false, Type::None, "", nullptr, nullptr},
-    {MP, 21, "START", Kind::Toggle, true, Type::Int32, "Запуск", nullptr, "mpStart"},
-    {MP, 22, "DECORATION_9", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 23, "SAMPLE", Kind::TextMsg, false, Type::Text, "измерений", nullptr, nullptr},
-    {MP, 24, "SAMPLECOUNT_2", Kind::TextMsg, false, Type::Text, "К-во", nullptr, nullptr},
-    {MP, 25, "SAMPLECOUNT", Kind::TextMsg, false, Type::Text, "К-во", nullptr, nullptr},
-    {MP, 26, "kRangText", Kind::TextMsg, false, Type::Text, "Диапазон", nullptr, nullptr},
-    {MP, 27, "kFuncLabel", Kind::TextMsg, false, Type::Text, "Режим измерения", nullptr, nullptr},
-    {MP, 28, "kResText", Kind::TextMsg, false, Type::Text, "Разрешение", nullptr, nullptr},
-    {MP, 29, "DECORATION_10", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 30, "PICTURE", Kind::Picture, false, Type::None, "", nullptr, nullptr},
-    {MP, 31, "LED", Kind::Led, false, Type::Int32, "Связь", "Связь", nullptr},
-    {MP, 32, "I", Kind::Numeric, false, Type::UInt16, "0", "Интф.", nullptr},
-    {MP, 33, "S", Kind::Numeric, false, Type::UInt16, "0", "Сл.", nullptr},
-    {MP, 34, "K", Kind::Numeric, false, Type::UInt16, "0", "Кр.ЛА", nullptr},
-    {MP, 35, "DECORATION_2", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 36, "DECORATION", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 37, "DECORATION_3", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 38, "DECORATION_5", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 39, "DECORATION_7", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 40, "DECORATION_6", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 41, "MDEC", Kind::Decoration, false, Type::None, "", nullptr, nullptr},
-    {MP, 42, "INSTRNAME", Kind::TextMsg, false, Type::Text, "HP E1412A", nullptr, nullptr},
-    {SI, 2, "CLOSE", Kind::Command, true, Type::Int32, "Закрыть", nullptr, "ClosePanelCallback"},
-    {SI, 3, "OK", Kind::Command, true, Type::Int32, "Выбрать", nullptr, "SI_ok"},
-    {SI, 4, "LIST", Kind::List, true, Type::Int32, "", "    Интф.  Кр.   Слот   ЛА   Тип", "SelList"},
-    {ABOUT, 2, "CLOSE", Kind::Command, true, Type::Int32, "Закрыть", nullptr, "ClosePanelCallback"},
-    {ABOUT, 3, "SOFT_VERSION", Kind::String, false, Type::Text, "", "Версия  панели", nullptr},
-    {ABOUT, 4, "DRVR_VERSION", Kind::String, false, Type::Text, " ", "Версия  драйвера", nullptr},
-    {ABOUT, 5, "TEXTMSG_3", Kind::TextMsg, false, Type::Text, "", nullptr, nullptr},
-};
-
-// The value type a control accepts, found by reading it with every type.
-Type ReadableType(int panel, int id) {
-  int32_t i32;
-  uint32_t u32;
-  int16_t i16;
-  uint16_t u16;
-  double f64;
-  char text[512];
-  const std::pair<Type, int> tries[] = {
-      {Type::Int32, GetCtrlVal(panel, id, &i32)},   {Type::UInt32, GetCtrlVal(panel, id, &u32)},
-      {Type::Int16, GetCtrlVal(panel, id, &i16)},   {Type::UInt16, GetCtrlVal(panel, id, &u16)},
-      {Type::Float64, GetCtrlVal(panel, id, &f64)}, {Type::Text, GetCtrlVal(panel, id, text)}};
-  Type found = Type::None;
-  for (auto [type, result] : tries) {
-    if (result == 0 || result == UIE_NO_SUCH_ITEM) {  // an empty list still has its type
-      EXPECT_EQ(found, Type::None) << "control " << id << " reads as two types";
-      found = type;
-    } else {
-      EXPECT_EQ(result, UIE_WRONG_TYPE) << "control " << id;
-    }
-  }
-  return found;
+void PickAnotherItem(int panel, int control) {
+  const tk::Control *c = tk::FindControl(panel, control);
+  op::PickRingItem(panel, control, (c->shown + 1) % int(c->items.size()));
 }
 
-TEST_F(Panels, EveryControlHasTheDesignedIdKindTextsTypeAndCallback) {
-  for (const ControlRow &row : controls) {
-    SCOPED_TRACE(row.name);
-    const int panel = Handle(row.panel);
-    tk::Control *c = tk::FindControl(panel, row.id);
-    ASSERT_NE(c, nullptr);
-    EXPECT_STREQ(c->def->name, row.name);
-    EXPECT_EQ(c->def->kind, row.kind);
-    EXPECT_EQ(c->def->operable, row.operable);
-    EXPECT_EQ(ReadableType(panel, row.id), row.type);
-    if (row.kind != Kind::Led) {
-      EXPECT_EQ(op::ShownText(panel, row.id), row.shown);
-    }
-    if (row.label) {
-      ASSERT_NE(c->label, nullptr);
-      EXPECT_EQ(tk::ToCp1251(c->label->text()), row.label);
-    } else {
-      EXPECT_EQ(c->label, nullptr);
-    }
-    EXPECT_EQ(reinterpret_cast<void *>(c->def->callback),
-              row.callback ? cb::Address(row.callback) : nullptr);
-    // Only operable controls take input; a combo box is the operable ring's drop-down.
-    EXPECT_EQ(qobject_cast<QComboBox *>(c->widget) != nullptr, row.kind == Kind::Ring && row.operable);
-  }
-  // Ids run from 2 without gaps: nothing beyond the rows above.
-  EXPECT_EQ(tk::FindControl(mp_, 43), nullptr);
-  EXPECT_EQ(tk::FindControl(si_, 5), nullptr);
-  EXPECT_EQ(tk::FindControl(about_, 6), nullptr);
-}
-
-struct RingRow {
-  int id;
-  std::vector<std::pair<const char *, double>> items;
+// What the operator can do to each kind of control; a kind missing here takes no action.
+const std::map<Kind, std::vector<Action>> kActions = {
+    {Kind::Command, {{"click", [](int p, int c) { op::Click(p, c); }, EVENT_COMMIT}}},
+    {Kind::Toggle, {{"toggle", [](int p, int c) { op::Toggle(p, c); }, EVENT_VAL_CHANGED}}},
+    {Kind::Switch, {{"flip", [](int p, int c) { op::Toggle(p, c); }, EVENT_VAL_CHANGED}}},
+    {Kind::Ring, {{"pick another item", PickAnotherItem, EVENT_VAL_CHANGED}}},
+    {Kind::List,
+     {{"check a line", [](int p, int c) { op::SetListCheck(p, c, 1, true); }, EVENT_VAL_CHANGED},
+      {"double-click a line", [](int p, int c) { op::DoubleClickListItem(p, c, 0); }, EVENT_LEFT_DOUBLE_CLICK},
+      {"press Enter", [](int p, int c) { op::PressEnterInList(p, c); }, EVENT_COMMIT}}},
 };
 
-const RingRow rings[] = {
-    {mp::TRIGSRC, {{"Программа", 0}, {"Внешний", 1}, {"TTLTRG 0", 3}, {"TTLTRG 1", 4}, {"TTLTRG 2", 5},
-                   {"TTLTRG 3", 6}, {"TTLTRG 4", 7}, {"TTLTRG 5", 8}, {"TTLTRG 6", 9}, {"TTLTRG 7", 10}}},
-    {mp::APER, {{"1.0 mSec", 0}, {"3.3 mSec", 1}, {"16.7 mSec", 2}, {"167 mSec", 3}, {"1.67 Sec", 4},
-                {"0.02 ППС", 5}, {"0.2 ППС", 6}, {"1 ППС", 7}, {"10 ППС", 8}, {"100 ППС", 9}}},
-    {mp::RANGE, {{"АВД", 0}, {"100  мВ", 0.1}, {"1 В", 1}, {"10 В", 10}, {"100 В", 100}, {"400 В", 400}}},
-    {mp::AUTOZERO, {{"Откл.", 0}, {"Вкл.", 1}}},
-    {mp::MODE, {{"R4пр.", 2}, {"R2пр.", 3}, {"U =", 5}, {"I =", 7}}},
-    {mp::LFR, {{"50 Hz", 50}, {"60  Hz", 60}}},
-};
+std::span<const uir::Panel> Definitions() { return {uir::panels, size_t(uir::panelCount)}; }
 
-// Writes a ring's value with the control's own type; the shown text tells which item it is.
-int SetRingValue(int panel, int id, double v) {
-  switch (tk::FindControl(panel, id)->def->type) {
-    case Type::UInt16: return SetCtrlVal(panel, id, static_cast<uint16_t>(v));
-    case Type::Int16: return SetCtrlVal(panel, id, static_cast<int16_t>(v));
-    default: return SetCtrlVal(panel, id, v);
-  }
-}
-
-TEST_F(Panels, RingsCarryTheDesignedItemsInOrder) {
-  for (const RingRow &ring : rings) {
-    tk::Control *c = tk::FindControl(mp_, ring.id);
-    SCOPED_TRACE(c->def->name);
-    ASSERT_EQ(c->items.size(), ring.items.size());
-    for (size_t i = 0; i < ring.items.size(); ++i) {
-      EXPECT_EQ(c->items[i].text, ring.items[i].first);
-      if (c->def->operable) {
-        EXPECT_EQ(op::ShownListItem(mp_, ring.id, int(i)), ring.items[i].first);
+TEST_F(Panels, EveryOperableControlReachesItsCallbackWithTheEventsOfItsKindAndNoOtherHasOne) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    for (int i = 0; i < def.controlCount; ++i) {
+      const uir::Control &d = def.controls[i];
+      SCOPED_TRACE(d.name);
+      if (!d.operable) {
+        EXPECT_EQ(d.callback, nullptr) << "a callback no operator action can run";
+        continue;
       }
-      ASSERT_EQ(SetRingValue(mp_, ring.id, ring.items[i].second), 0);
-      EXPECT_EQ(op::ShownText(mp_, ring.id), ring.items[i].first);
+      // A callback the program does not define binds as none.
+      ASSERT_NE(d.callback, nullptr) << "operable without a callback";
+      const auto actions = kActions.find(d.kind);
+      ASSERT_NE(actions, kActions.end()) << "operable, but its kind takes no operator action";
+      if (d.kind == Kind::List)
+        for (const char *line : {"first", "second"}) InsertListItem(h, d.id, -1, line, int32_t(0));
+      for (const Action &a : actions->second) {
+        cb::Clear();
+        a.act(h, d.id);
+        ASSERT_EQ(cb::Calls().size(), 1u) << a.what;
+        const cb::Call &call = cb::Calls()[0];
+        EXPECT_EQ(cb::Address(call.name), reinterpret_cast<void *>(d.callback)) << a.what;
+        EXPECT_EQ(call.panelOrBar, h) << a.what;
+        EXPECT_EQ(call.controlOrItem, d.id) << a.what;
+        EXPECT_EQ(call.event, a.event) << a.what;
+      }
     }
   }
-  // No item of the trigger source carries 2.
-  EXPECT_EQ(SetCtrlVal(mp_, mp::TRIGSRC, uint16_t(2)), UIE_NO_SUCH_ITEM);
 }
 
-TEST_F(Panels, DesignValuesReadRightAfterLoading) {
-  uint16_t mode = 0, autozero = 0, autoimp = 9, measnum = 0, i = 9, k = 9, s = 9;
-  double range = -1, result = -1;
-  int32_t start = 9, led = 9;
-  uint32_t trigcnt = 0;
-  EXPECT_EQ(GetCtrlVal(mp_, mp::MODE, &mode), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::RANGE, &range), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::AUTOZERO, &autozero), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::AUTOIMP, &autoimp), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::START, &start), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::RESULT, &result), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::LED, &led), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::TRIGCNT, &trigcnt), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::MEASNUM, &measnum), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::I, &i), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::K, &k), 0);
-  EXPECT_EQ(GetCtrlVal(mp_, mp::S, &s), 0);
-  EXPECT_EQ(mode, 5);
-  EXPECT_EQ(range, 0.0);
-  EXPECT_EQ(autozero, 1);
-  EXPECT_EQ(autoimp, 0);
-  EXPECT_EQ(start, 0);
-  EXPECT_EQ(result, 0.0);
-  EXPECT_EQ(led, 0);
-  EXPECT_EQ(trigcnt, 1u);
-  EXPECT_EQ(measnum, 1);
-  EXPECT_EQ(i + k + s, 0);
-  EXPECT_TRUE(op::MenuItemChecked(bar_, menu::SINGLE));
-  EXPECT_FALSE(op::MenuItemChecked(bar_, menu::CYCLE));
-  char units[17], soft[65], drvr[65];
-  EXPECT_EQ(GetCtrlVal(mp_, mp::UNITS, units), 0);
-  EXPECT_EQ(GetCtrlVal(about_, about::SOFT_VERSION, soft), 0);
-  EXPECT_EQ(GetCtrlVal(about_, about::DRVR_VERSION, drvr), 0);
-  EXPECT_STREQ(units, "    U=");
-  EXPECT_STREQ(soft, "");
-  EXPECT_STREQ(drvr, " ");
-  EXPECT_EQ(op::ListItemCount(si_, si::LIST), 0);
+TEST_F(Panels, EveryMenuItemReachesItsCallbackOrOpensItsSubmenu) {
+  tk::MenuBar *mb = tk::FindMenuBar(bar_);
+  for (int i = 0; i < uir::menuEntryCount; ++i) {
+    const uir::MenuEntry &e = uir::menuBar[i];
+    SCOPED_TRACE(e.name);
+    const bool opensSubmenu = i + 1 < uir::menuEntryCount && uir::menuBar[i + 1].kind == uir::MenuKind::Submenu &&
+                              uir::menuBar[i + 1].parent == e.id;
+    if (e.kind != uir::MenuKind::Item || opensSubmenu) {
+      EXPECT_EQ(e.callback, nullptr) << "a callback no choice can run";
+      if (opensSubmenu) {
+        EXPECT_EQ(mb->menus.at(uir::menuBar[i + 1].id)->menuAction(), mb->actions.at(e.id));
+      }
+      continue;
+    }
+    ASSERT_NE(e.callback, nullptr) << "an item that does nothing";
+    const bool checkedBefore = op::MenuItemChecked(bar_, e.id);
+    cb::Clear();
+    op::ChooseMenuItem(bar_, e.id);
+    ASSERT_EQ(cb::Calls().size(), 1u);
+    const cb::Call &call = cb::Calls()[0];
+    EXPECT_EQ(cb::Address(call.name), reinterpret_cast<void *>(e.callback));
+    EXPECT_EQ(call.panelOrBar, bar_);
+    EXPECT_EQ(call.controlOrItem, e.id);
+    EXPECT_EQ(call.panel, mp_);
+    // Check marks are the program's to set.
+    EXPECT_EQ(op::MenuItemChecked(bar_, e.id), checkedBefore);
+  }
 }
 
-TEST_F(Panels, PanelsHaveTheirTitlesSizesPlacesAndHiddenControls) {
-  struct Row {
-    int panel;
-    const char *title;
-    int width, height, x, y;
+// The widgets a control shows: itself, its label placed apart and a switch's texts.
+std::vector<QWidget *> PartsOf(const tk::Control &c) {
+  std::vector<QWidget *> parts{c.widget};
+  for (QLabel *l : {c.label, c.offLabel, c.onLabel})
+    if (l) parts.push_back(l);
+  return parts;
+}
+
+// Where a part shows on its panel: a text where its letters are (the two lines of a
+// caption may share their leading), anything else all of it.
+QRect Spot(const QWidget *part) {
+  const auto *l = qobject_cast<const QLabel *>(part);
+  if (!l || l->text().isEmpty()) return part->geometry();
+  const QFontMetrics m(l->font());
+  const QRect box = l->contentsRect();
+  const int baseline = box.top() + (box.height() - m.height()) / 2 + m.ascent();
+  return m.tightBoundingRect(l->text()).translated(l->pos() + QPoint(box.left(), baseline));
+}
+
+// A decoration frames or fills the room of others and may run past the panel's edge, where
+// it is cut off; everything else the operator sees stands wholly inside the panel, on a
+// spot of its own. Hidden controls never show.
+TEST_F(Panels, EveryShownControlLiesInsideItsPanelOnASpotOfItsOwn) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    DisplayPanel(h);
+    tk::Panel *p = tk::FindPanel(h);
+    const QRect inside(QPoint(0, 0), p->content->size());
+    std::vector<std::pair<QRect, std::string>> spots;
+    for (const tk::Control &c : p->controls) {
+      if (c.def->hidden) continue;
+      if (c.def->kind == Kind::Decoration) {
+        EXPECT_TRUE(inside.contains(c.widget->geometry().topLeft())) << c.def->name << " starts outside the panel";
+        continue;
+      }
+      for (QWidget *part : PartsOf(c)) {
+        const std::string name = part == c.widget ? c.def->name : std::string(c.def->name) + "'s text";
+        EXPECT_TRUE(inside.contains(part->geometry())) << name << " reaches outside the panel";
+        for (const auto &[spot, other] : spots)
+          EXPECT_FALSE(spot.intersects(Spot(part))) << name << " lies over " << other;
+        spots.emplace_back(Spot(part), name);
+      }
+    }
+    HidePanel(h);
+  }
+}
+
+// The id of the control whose widget w is, 0 for none.
+int ControlOf(const tk::Panel &p, const QWidget *w) {
+  for (const tk::Control &c : p.controls)
+    if (c.widget == w) return c.def->id;
+  return 0;
+}
+
+TEST_F(Panels, TabWalksEveryShownOperableControlInTheDefinitionsOrderAndNothingElse) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    DisplayPanel(h);
+    const tk::Panel &p = *tk::FindPanel(h);
+    std::vector<int> expected;
+    for (int i = 0; i < def.controlCount; ++i)
+      if (def.controls[i].operable && !def.controls[i].hidden) expected.push_back(def.controls[i].id);
+    ASSERT_FALSE(expected.empty());
+    // Round the focus chain from the first of them: every widget Tab stops at.
+    QWidget *first = tk::FindControl(h, expected.front())->widget;
+    std::vector<int> walked;
+    QWidget *w = first;
+    do {
+      if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) walked.push_back(ControlOf(p, w));
+      w = w->nextInFocusChain();
+    } while (w != first);
+    EXPECT_EQ(walked, expected) << "0 stands for a widget that is no control";
+    HidePanel(h);
+  }
+}
+
+// A key as a control's text gives it: "__" marks its access key.
+std::string AccessKey(const char *text) {
+  const std::string t = text ? text : "";
+  const size_t mark = t.find("__");
+  return mark == std::string::npos || mark + 2 >= t.size() ? "" : "Alt+" + t.substr(mark + 2, 1);
+}
+
+TEST_F(Panels, KeysAndButtonsBelongToTheirPanel) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    std::map<std::string, std::string> keys;  // the key sequence, read back by Qt, and whose it is
+    const auto take = [&keys](const std::string &key, const char *whose) {
+      if (key.empty()) return;
+      const std::string read = QKeySequence(tk::FromCp1251(key)).toString().toStdString();
+      EXPECT_FALSE(read.empty()) << whose << ": " << key << " is no key";
+      const auto [at, fresh] = keys.emplace(read, whose);
+      EXPECT_TRUE(fresh) << whose << " and " << at->second << " share " << read;
+    };
+    for (int i = 0; i < def.controlCount; ++i) {
+      take(def.controls[i].shortcut ? def.controls[i].shortcut : "", def.controls[i].name);
+      take(AccessKey(def.controls[i].label), def.controls[i].name);
+    }
+    if (def.hasMenuBar)
+      for (int i = 0; i < uir::menuEntryCount; ++i)
+        take(uir::menuBar[i].shortcut ? uir::menuBar[i].shortcut : "", uir::menuBar[i].name);
+    // The button the close box presses and the default button are shown command buttons of the panel.
+    std::vector<int> buttons{def.closeControl};
+    if (def.defaultControl != 0) buttons.push_back(def.defaultControl);
+    for (int id : buttons) {
+      const tk::Control *c = tk::FindControl(h, id);
+      ASSERT_NE(c, nullptr) << id;
+      EXPECT_EQ(c->def->kind, Kind::Command) << c->def->name;
+      EXPECT_TRUE(c->def->operable && !c->def->hidden) << c->def->name;
+    }
+    EXPECT_NE(def.defaultControl, def.closeControl) << "Return would close the dialog";
+  }
+}
+
+// What a control shows right after loading, by its kind.
+std::string DesignShown(const uir::Control &d) {
+  switch (d.kind) {
+    case Kind::Numeric: return tk::ToCp1251(tk::FormatNumber(d, d.designValue));
+    case Kind::String:
+    case Kind::TextMsg: return d.designText;
+    case Kind::Ring: return d.items[d.designItem].text;
+    case Kind::Switch:
+    case Kind::Toggle: return d.designValue != 0 ? d.onText : d.offText;
+    case Kind::Command: {
+      std::string shown = d.label;
+      if (const size_t mark = shown.find("__"); mark != std::string::npos) shown.erase(mark, 2);
+      return shown;
+    }
+    default: return "";
+  }
+}
+
+// The types a control's value reads as; a list without lines still has its type.
+std::vector<Type> ReadableTypes(int panel, int id, double *number, std::string *text) {
+  int32_t i32 = 0;
+  uint32_t u32 = 0;
+  int16_t i16 = 0;
+  uint16_t u16 = 0;
+  double f64 = 0;
+  char chars[512] = "";
+  std::vector<Type> types;
+  const auto read = [&](Type type, auto *value) {
+    const int result = GetCtrlVal(panel, id, value);
+    EXPECT_TRUE(result == 0 || result == UIE_NO_SUCH_ITEM || result == UIE_WRONG_TYPE) << result;
+    if (result != 0 && result != UIE_NO_SUCH_ITEM) return;
+    types.push_back(type);
+    *number = double(*value);
   };
-  const Row rows[] = {{MP, "Мультиметр   ВК-9", 536, 479, 11, 37},
-                      {SI, "Выбор инструмента", 260, 270, 12, 112},
-                      {ABOUT, "О программе...", 376, 153, 146, 46}};
-  for (const Row &row : rows) {
-    tk::Panel *p = tk::FindPanel(Handle(row.panel));
-    SCOPED_TRACE(row.title);
-    EXPECT_EQ(op::PanelTitle(p->handle), row.title);
-    EXPECT_EQ(p->content->size(), QSize(row.width, row.height));
-    EXPECT_EQ(p->window->geometry().topLeft(), QPoint(row.x, row.y));  // the inside, not the frame
-    EXPECT_EQ(p->content->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_FALSE(op::PanelShown(p->handle));
+  read(Type::Int32, &i32);
+  read(Type::UInt32, &u32);
+  read(Type::Int16, &i16);
+  read(Type::UInt16, &u16);
+  read(Type::Float64, &f64);
+  const int result = GetCtrlVal(panel, id, chars);
+  EXPECT_TRUE(result == 0 || result == UIE_WRONG_TYPE) << result;
+  if (result == 0) {
+    types.push_back(Type::Text);
+    *text = chars;
   }
-  DisplayPanel(mp_);
-  for (int id = 2; id <= 42; ++id) {
-    tk::Control *c = tk::FindControl(mp_, id);
-    const bool hidden = id == mp::LFR || id == mp::kResText;
-    EXPECT_EQ(c->widget->isVisible(), !hidden) << c->def->name;
-    const QRect r = c->widget->geometry();
-    EXPECT_EQ(r.topLeft(), QPoint(c->def->x, c->def->y)) << c->def->name;
-    EXPECT_EQ(r.height(), c->def->height) << c->def->name;
-    // A text message grows to the right to show its whole text, as the designer's did.
-    if (c->def->kind == uir::Kind::TextMsg) {
-      EXPECT_GE(r.width(), c->def->width) << c->def->name;
-    } else {
-      EXPECT_EQ(r.width(), c->def->width) << c->def->name;
+  return types;
+}
+
+TEST_F(Panels, ControlsLoadWithTheirDefinitionsTypeValueTextsAndPlace) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    tk::Panel *p = tk::FindPanel(h);
+    EXPECT_EQ(op::PanelTitle(h), def.title);
+    EXPECT_EQ(p->content->size(), QSize(def.width, def.height));
+    EXPECT_EQ(p->window->geometry().topLeft(), QPoint(def.screenX, def.screenY));  // the inside, not the frame
+    EXPECT_EQ(p->content->palette().color(QPalette::Window), QColor(QRgb(0xFF000000u | def.background)));
+    EXPECT_FALSE(op::PanelShown(h));
+    DisplayPanel(h);
+    ASSERT_EQ(int(p->controls.size()), def.controlCount);
+    for (int i = 0; i < def.controlCount; ++i) {
+      const uir::Control &d = def.controls[i];
+      SCOPED_TRACE(d.name);
+      ASSERT_EQ(d.id, i + 2) << "ids run from 2 in the table's order";
+      const tk::Control *c = tk::FindControl(h, d.id);
+      ASSERT_NE(c, nullptr);
+      double number = -1;
+      std::string text;
+      const std::vector<Type> types = ReadableTypes(h, d.id, &number, &text);
+      EXPECT_EQ(types, d.type == Type::None ? std::vector<Type>{} : std::vector<Type>{d.type});
+      if (d.type == Type::Text) {
+        EXPECT_EQ(text, d.designText);
+      } else if (d.itemCount > 0) {
+        EXPECT_EQ(number, d.items[d.designItem].value);
+      } else if (d.type != Type::None && d.kind != Kind::List) {
+        EXPECT_EQ(number, d.designValue);
+      }
+      if (d.kind != Kind::Led) {
+        EXPECT_EQ(op::ShownText(h, d.id), DesignShown(d));
+      }
+      if (d.kind == Kind::List) {
+        EXPECT_EQ(op::ListItemCount(h, d.id), d.itemCount);
+      }
+      const bool placedApart = d.label && d.labelX != uir::NOT_PLACED;
+      ASSERT_EQ(c->label != nullptr, placedApart);
+      if (placedApart) {
+        EXPECT_EQ(tk::ToCp1251(c->label->text()), d.label);
+        EXPECT_EQ(c->label->pos(), QPoint(d.labelX, d.labelY));
+      }
+      for (QWidget *part : PartsOf(*c)) EXPECT_EQ(part->isVisible(), !d.hidden);
+      const QRect r = c->widget->geometry();
+      EXPECT_EQ(r.topLeft(), QPoint(d.x, d.y));
+      EXPECT_EQ(r.height(), d.height);
+      // A text message grows to the right to show its whole text, as the designer's did.
+      if (d.kind == Kind::TextMsg)
+        EXPECT_GE(r.width(), d.width);
+      else
+        EXPECT_EQ(r.width(), d.width);
+    }
+    HidePanel(h);
+  }
+}
+
+TEST_F(Panels, RingsShowTheirItemsInOrderAndEachItemsValueShowsThatItem) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    for (int i = 0; i < def.controlCount; ++i) {
+      const uir::Control &d = def.controls[i];
+      if (d.kind != Kind::Ring) continue;
+      SCOPED_TRACE(d.name);
+      for (int k = 0; k < d.itemCount; ++k) {
+        if (d.operable) {
+          EXPECT_EQ(op::ShownListItem(h, d.id, k), d.items[k].text);
+        }
+        const double v = d.items[k].value;
+        const int written = d.type == Type::UInt16  ? SetCtrlVal(h, d.id, uint16_t(v))
+                            : d.type == Type::Int16 ? SetCtrlVal(h, d.id, int16_t(v))
+                                                    : SetCtrlVal(h, d.id, v);
+        ASSERT_EQ(written, 0) << d.items[k].text;
+        // Two items of one value would leave the later one out of reach.
+        EXPECT_EQ(op::ShownText(h, d.id), d.items[k].text);
+      }
     }
   }
-  EXPECT_FALSE(tk::FindControl(mp_, mp::LFR)->label->isVisible());
-  // Decorations lie behind every other control, the larger behind the smaller
-  // (children are kept in stacking order, bottom first).
-  const QObjectList stack = tk::FindPanel(mp_)->content->children();
-  int lastDecoration = -1, firstOther = int(stack.size()), lastArea = 1 << 30;
-  for (int id = 2; id <= 42; ++id) {
-    tk::Control *c = tk::FindControl(mp_, id);
-    const int at = int(stack.indexOf(c->widget));
-    if (c->def->kind == uir::Kind::Decoration)
-      lastDecoration = std::max(lastDecoration, at);
-    else
-      firstOther = std::min(firstOther, at);
-  }
-  EXPECT_LT(lastDecoration, firstOther);
-  for (QObject *o : stack) {
-    for (int id = 2; id <= 42; ++id) {
-      tk::Control *c = tk::FindControl(mp_, id);
-      if (c->widget != o || c->def->kind != uir::Kind::Decoration) continue;
-      EXPECT_LE(c->def->width * c->def->height, lastArea) << c->def->name;
-      lastArea = c->def->width * c->def->height;
+}
+
+// Decorations lie behind every other control, the larger behind the smaller (children are
+// kept in stacking order, bottom first).
+TEST_F(Panels, DecorationsLieBehindTheOtherControlsTheLargerBehindTheSmaller) {
+  for (const uir::Panel &def : Definitions()) {
+    SCOPED_TRACE(def.name);
+    const int h = Handle(def.resourceId);
+    const tk::Panel &p = *tk::FindPanel(h);
+    const QObjectList stack = p.content->children();
+    int lastDecoration = -1, firstOther = int(stack.size()), lastArea = 1 << 30;
+    for (const tk::Control &c : p.controls) {
+      const int at = int(stack.indexOf(c.widget));
+      if (c.def->kind == Kind::Decoration)
+        lastDecoration = std::max(lastDecoration, at);
+      else
+        firstOther = std::min(firstOther, at);
     }
+    EXPECT_LT(lastDecoration, firstOther);
+    for (QObject *o : stack) {
+      const int id = ControlOf(p, qobject_cast<QWidget *>(o));
+      if (id == 0 || p.controls[id - 2].def->kind != Kind::Decoration) continue;
+      const uir::Control &d = *p.controls[id - 2].def;
+      EXPECT_LE(d.width * d.height, lastArea) << d.name;
+      lastArea = d.width * d.height;
+    }
+  }
+}
+
+TEST_F(Panels, MenuItemsLoadWithTheirDefinitionsTextShortcutAndCheckMark) {
+  tk::MenuBar *mb = tk::FindMenuBar(bar_);
+  for (int i = 0; i < uir::menuEntryCount; ++i) {
+    const uir::MenuEntry &e = uir::menuBar[i];
+    if (e.kind == uir::MenuKind::Submenu) continue;
+    SCOPED_TRACE(e.name);
+    QAction *a = mb->actions.at(e.id);
+    EXPECT_EQ(tk::ToCp1251(a->text()), e.text ? e.text : "");
+    EXPECT_EQ(a->shortcut(), QKeySequence(e.shortcut ? QString::fromLatin1(e.shortcut) : QString()));
+    EXPECT_EQ(a->isCheckable(), e.checkedAtLoad >= 0);
+    EXPECT_EQ(a->isChecked(), e.checkedAtLoad == 1);
   }
 }
 
@@ -285,74 +406,6 @@ TEST(ResultFormat, ScientificWithSixDigitsAndTheShortestSignedExponent) {
   };
   const uir::Control &result = uir::FindPanel(MP)->controls[mp::RESULT - 2];
   for (auto [value, shown] : cases) EXPECT_EQ(tk::FormatNumber(result, value).toStdString(), shown) << value;
-}
-
-struct MenuRow {
-  int id;
-  const char *name;
-  uir::MenuKind kind;
-  const char *text;      // as shown, access-key marks removed
-  const char *callback;  // nullptr: none
-  const char *shortcut;  // "" none
-  int checked;           // -1 no check mark
-};
-
-const MenuRow menuRows[] = {
-    {2, "FILE", uir::MenuKind::Menu, "Файл", nullptr, "", -1},
-    {3, "OPEN", uir::MenuKind::Item, "Открыть", "mnuFileOpen", "Ctrl+O", -1},
-    {4, "SAVE", uir::MenuKind::Item, "Сохранить как...", "mnuSaveAs", "Ctrl+S", -1},
-    {5, "SEPARATOR", uir::MenuKind::Separator, "", nullptr, "", -1},
-    {6, "EXIT", uir::MenuKind::Item, "Выход", "mnuExit", "", -1},
-    {7, "INSTR", uir::MenuKind::Menu, "Инструмент", nullptr, "", -1},
-    {8, "SELECT", uir::MenuKind::Item, "Выбор инструмента", "mnuSelectInstr", "", -1},
-    {9, "MAIN", uir::MenuKind::Item, "Основная  панель", "mnuMainPanel", "", -1},
-    {10, "EXE", uir::MenuKind::Menu, "Выполнить...", nullptr, "", -1},
-    {11, "START", uir::MenuKind::Item, "Запуск ", "mnuStart", "", -1},
-    {12, "STOP", uir::MenuKind::Item, "Останов ", "mnuStop", "", -1},
-    {13, "RESET", uir::MenuKind::Item, "Сброс  ", "mnuReset", "", -1},
-    {14, "SELFTEST", uir::MenuKind::Item, "Самоконтроль", "mnuSelftest", "", -1},
-    {15, "SEPARATOR_2", uir::MenuKind::Separator, "", nullptr, "", -1},
-    {16, "ModeSTART", uir::MenuKind::Item, "Режим запуска  измерения... ", nullptr, "", -1},
-    {17, "SUBMENU", uir::MenuKind::Submenu, "", nullptr, "", -1},
-    {18, "SINGLE", uir::MenuKind::Item, "Однократный", "mnuSingleStart", "", 1},
-    {19, "CYCLE", uir::MenuKind::Item, "Циклический ", "mnuCycleStart", "", 0},
-    {20, "ABOUT", uir::MenuKind::Menu, "Справка", nullptr, "", -1},
-    {21, "PANEL", uir::MenuKind::Item, "О панели", "mnuPanelhelp", "", -1},
-    {22, "VERS", uir::MenuKind::Item, "Версия", "mnuAbout", "", -1},
-};
-
-TEST_F(Panels, TheMenuBarHasEveryItemWithItsTextCallbackShortcutAndCheckMark) {
-  ASSERT_EQ(uir::menuEntryCount, int(std::size(menuRows)));
-  tk::MenuBar *mb = tk::FindMenuBar(bar_);
-  for (size_t i = 0; i < std::size(menuRows); ++i) {
-    const MenuRow &row = menuRows[i];
-    const uir::MenuEntry &e = uir::menuBar[i];
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(e.id, row.id);
-    EXPECT_STREQ(e.name, row.name);
-    EXPECT_EQ(e.kind, row.kind);
-    EXPECT_EQ(reinterpret_cast<void *>(e.callback), row.callback ? cb::Address(row.callback) : nullptr);
-    if (row.kind == uir::MenuKind::Submenu) {
-      EXPECT_EQ(mb->menus.at(row.id)->menuAction(), mb->actions.at(menu::ModeSTART));
-      continue;
-    }
-    QAction *a = mb->actions.at(row.id);
-    EXPECT_EQ(tk::ToCp1251(a->text()), row.text);
-    EXPECT_EQ(a->shortcut().toString().toStdString(), row.shortcut);
-    EXPECT_EQ(a->isChecked(), row.checked == 1);
-    if (row.callback) {
-      cb::Clear();
-      op::ChooseMenuItem(bar_, row.id);
-      ASSERT_EQ(cb::Calls().size(), 1u);
-      EXPECT_EQ(cb::Calls()[0].name, row.callback);
-      EXPECT_EQ(cb::Calls()[0].panelOrBar, bar_);
-      EXPECT_EQ(cb::Calls()[0].controlOrItem, row.id);
-      EXPECT_EQ(cb::Calls()[0].panel, mp_);
-    }
-  }
-  // Choosing an item leaves its check mark to the program.
-  EXPECT_TRUE(op::MenuItemChecked(bar_, menu::SINGLE));
-  EXPECT_FALSE(op::MenuItemChecked(bar_, menu::CYCLE));
 }
 
 }  // namespace

@@ -111,6 +111,27 @@ TEST_F(Frames, AfterARunStopsResultShowsTheLastReading) {
   EXPECT_EQ(paints.lastDrawn, "5.900000E+1");
 }
 
+// What a widget registers is called by the next frame alone, and never once the widget has gone.
+TEST_F(Frames, AFrameCallsWhatWidgetsRegisteredOnceAndNothingOfAWidgetGone) {
+  std::vector<std::string> called;
+  QWidget *content = tk::FindPanel(mp_)->content;
+  auto *kept = new QWidget(content);
+  auto *gone = new QWidget(content);
+  tk::MarkAtFrame(kept, [&called] { called.push_back("kept"); });
+  tk::MarkAtFrame(gone, [&called] { called.push_back("gone"); });
+  delete gone;
+  ProcessSystemEvents();
+  EXPECT_EQ(called, std::vector<std::string>{}) << "called before the frame was due";
+  fakeNow += tk::FRAME_PERIOD_US;
+  ProcessSystemEvents();
+  EXPECT_EQ(called, std::vector<std::string>{"kept"});
+  fakeNow += tk::FRAME_PERIOD_US;
+  SetCtrlVal(mp_, mp::RESULT, 2.0);
+  ProcessDrawEvents();
+  EXPECT_EQ(called, std::vector<std::string>{"kept"}) << "called again at a later frame";
+  delete kept;
+}
+
 TEST_F(Frames, AHeldBackValueIsDrawnWithoutTheProgramProcessingEvents) {
   // As behind a popup or in Qt's own loops: the toolkit wakes itself for the frame.
   tk::SetFrameClock(nullptr);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ui/qt/state.h"
-#include "ui/qt/widgets.h"
 
 namespace tk {
 
@@ -63,11 +62,11 @@ void Draw(int64_t now) {
   state.lastFrame = now;
   ++state.framesDrawn;
   if (state.pacer) state.pacer->timer.stop();
-  std::vector<QPointer<Field>> fields;
-  fields.swap(state.markingFields);
+  std::vector<FrameMark> marks;
+  marks.swap(state.frameMarks);
   state.marking = true;
-  for (const QPointer<Field> &f : fields)
-    if (f) f->markChangedGlyphs();
+  for (const FrameMark &m : marks)
+    if (m.widget) m.mark();
   state.marking = false;
   std::vector<QPointer<QWidget>> windows;
   windows.swap(state.waitingWindows);
@@ -90,16 +89,16 @@ Pacer::Pacer(QObject *parent) : QObject(parent) {
 
 bool Pacer::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() != QEvent::UpdateRequest || state.drawingFrame) return false;
-  // What the fields mark at a frame is drawn by that frame: their windows wait for it already.
+  // What the marks repaint at a frame is drawn by that frame: their windows wait for it already.
   if (!state.marking) Hold(static_cast<QWidget *>(watched));
   return true;
 }
 
 void PaceFrames(QWidget *window) { window->installEventFilter(&ThePacer()); }
 
-void MarkAtFrame(Field *field) {
-  state.markingFields.emplace_back(field);
-  Hold(field->window());
+void MarkAtFrame(QWidget *widget, std::function<void()> mark) {
+  state.frameMarks.push_back({widget, std::move(mark)});
+  Hold(widget->window());
 }
 
 void DrawDueFrame() {

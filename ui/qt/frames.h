@@ -3,12 +3,11 @@
 // Internal to the toolkit, its tests and benchmarks.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
 namespace tk {
-
-class Field;
 
 // A little over a thirtieth of a second, so that no second holds more than 30 frames.
 constexpr int64_t FRAME_PERIOD_US = 34000;
@@ -16,9 +15,9 @@ constexpr int64_t LONG_AGO = INT64_MIN / 2;  // a time before any frame, without
 
 // Puts a panel's window under the pacing: its repaints wait for the next frame.
 void PaceFrames(QWidget *window);
-// Has the next frame ask the field what of it changed before the frame is drawn, and
-// holds its window's repaint for that frame.
-void MarkAtFrame(Field *field);
+// Has the next frame call mark before it draws, unless widget is gone by then, and holds
+// the widget's window's repaint for that frame: what mark repaints, that frame draws.
+void MarkAtFrame(QWidget *widget, std::function<void()> mark);
 // Draws the waiting repaints when a frame is due (event processing calls it).
 void DrawDueFrame();
 // Draws the waiting repaints now, due or not.

@@ -32,17 +32,6 @@ Panel *PanelOf(const QObject *window) {
   return nullptr;
 }
 
-// A dialog panel's default button: its one command button besides its way out.
-QAbstractButton *DefaultButton(Panel &p) {
-  QAbstractButton *found = nullptr;
-  for (Control &c : p.controls) {
-    if (c.def->kind != uir::Kind::Command || c.def->id == p.def->closeControl || c.def->hidden) continue;
-    if (found) return nullptr;
-    found = qobject_cast<QAbstractButton *>(c.widget);
-  }
-  return found;
-}
-
 class Keeper : public QObject {
  public:
   using QObject::QObject;
@@ -98,7 +87,7 @@ class Keeper : public QObject {
     if (!enter || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || k->isAutoRepeat()) return false;
     Panel *p = PanelOf(o);
     if (!p || p->def->hasMenuBar) return false;
-    QAbstractButton *b = DefaultButton(*p);
+    QAbstractButton *b = ButtonOf(*p, p->def->defaultControl);
     if (!b || !b->isEnabled() || !b->isVisible()) return false;
     b->click();
     return true;

@@ -68,12 +68,6 @@ void RaiseDialogsOf(Panel &p) {
     if (other->window->parentWidget() == p.window && other->window->isVisible()) other->window->raise();
 }
 
-// The button widget of a control, or nullptr.
-QAbstractButton *ButtonOf(Panel &p, int control) {
-  Control *c = FindControl(p.handle, control);
-  return c ? qobject_cast<QAbstractButton *>(c->widget) : nullptr;
-}
-
 void AddPanelKeys(Panel &p) {
   if (IsDialog(p)) {
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), p.window);
@@ -139,130 +133,150 @@ bool StaleRow(Control &c, int row, int shownCount, const QString &shownText) {
   return !current;
 }
 
+}  // namespace
+
+// What each kind makes of a control: its widget, connected to its callback's events.
+
+QWidget *MakeNumeric(QWidget *parent, Control &c, int) {
+  return new Field(parent, Rgb(c.def->backColor), Qt::AlignRight);
+}
+
+QWidget *MakeString(QWidget *parent, Control &c, int) {
+  return new Field(parent, Rgb(c.def->backColor), Qt::AlignLeft);
+}
+
+QWidget *MakeTextMsg(QWidget *parent, Control &c, int) {
+  auto *l = new QLabel(parent);
+  l->setAttribute(Qt::WA_TranslucentBackground);
+  l->setTextFormat(Qt::PlainText);
+  if (c.def->textColor != uir::NO_COLOR) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Rgb(c.def->textColor));
+    l->setPalette(pal);
+  }
+  return l;
+}
+
+// A ring the operator cannot turn shows its item as a field.
+QWidget *MakeRing(QWidget *parent, Control &c, int handle) {
+  if (!c.def->operable) return new Field(parent, QColor(), Qt::AlignLeft);
+  const int id = c.def->id;
+  auto *box = new Ring(parent);
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id, box](int index) {
+    Control *c = FindControl(handle, id);
+    if (!c || StaleRow(*c, index, box->count(), box->itemText(index))) return;
+    c->shown = index;
+    c->value = c->items[index].value;
+    FireControl(handle, id, EVENT_VAL_CHANGED);
+  });
+  return box;
+}
+
+QWidget *MakeSwitch(QWidget *parent, Control &c, int handle) {
+  const int id = c.def->id;
+  auto *s = new Switch(parent);
+  s->offText = FromCp1251(c.def->offText);
+  s->onText = FromCp1251(c.def->onText);
+  s->onOperated = [handle, id, s] {
+    Control *c = FindControl(handle, id);
+    if (!c) return;
+    c->value = s->isOn() ? 1 : 0;
+    FireControl(handle, id, EVENT_VAL_CHANGED);
+  };
+  return s;
+}
+
+QWidget *MakeToggle(QWidget *parent, Control &c, int handle) {
+  const int id = c.def->id;
+  auto *b = new Button(parent);
+  b->setCheckable(true);
+  QObject::connect(b, &QPushButton::clicked, b, [handle, id](bool on) {
+    Control *c = FindControl(handle, id);
+    if (!c) return;
+    c->value = on ? 1 : 0;
+    ShowControl(*c);
+    FireControl(handle, id, EVENT_VAL_CHANGED);
+  });
+  return b;
+}
+
+QWidget *MakeCommand(QWidget *parent, Control &c, int handle) {
+  const int id = c.def->id;
+  auto *b = new Button(parent);
+  b->setText(DisplayText(c.labelText));
+  if (c.def->shortcut) b->setShortcut(QKeySequence(QString::fromLatin1(c.def->shortcut)));
+  QObject::connect(b, &QPushButton::clicked, b,
+                   [handle, id] { FireControl(handle, id, EVENT_COMMIT); });
+  return b;
+}
+
+QWidget *MakeLed(QWidget *parent, Control &c, int) {
+  return new Lamp(parent, Rgb(c.def->onColor), Rgb(c.def->offColor));
+}
+
+QWidget *MakeList(QWidget *parent, Control &c, int handle) {
+  const int id = c.def->id;
+  auto *list = new CheckList(parent);
+  list->onEnter = [handle, id] { FireControl(handle, id, EVENT_COMMIT); };
+  QObject::connect(list, &QListWidget::itemChanged, list, [handle, id, list](QListWidgetItem *it) {
+    Control *c = FindControl(handle, id);
+    int row = list->row(it);
+    if (!c || StaleRow(*c, row, list->count(), it->text())) return;
+    c->items[row].checked = it->checkState() == Qt::Checked;
+    FireControl(handle, id, EVENT_VAL_CHANGED, row);
+  });
+  QObject::connect(list, &QListWidget::currentRowChanged, list, [handle, id](int row) {
+    if (Control *c = FindControl(handle, id)) {
+      if (row >= 0 && row < int(c->items.size())) {
+        c->shown = row;
+        c->value = c->items[row].value;
+      }
+    }
+  });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [handle, id, list](QListWidgetItem *it) {
+    Control *c = FindControl(handle, id);
+    if (!c || StaleRow(*c, list->row(it), list->count(), it->text())) return;
+    FireControl(handle, id, EVENT_LEFT_DOUBLE_CLICK, list->row(it));
+  });
+  return list;
+}
+
+QWidget *MakePicture(QWidget *parent, Control &, int) {
+  auto *f = new QFrame(parent);
+  f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  return f;
+}
+
+QWidget *MakeDecoration(QWidget *parent, Control &c, int) { return new Decoration(parent, Rgb(c.def->backColor)); }
+
+// What a kind adds once the control's label is placed.
+
+void DressSwitch(QWidget *parent, Control &c) {
+  const uir::Control &d = *c.def;
+  c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
+  c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
+}
+
+// A list lines its items up under the words of its label.
+void DressList(QWidget *, Control &c) {
+  if (c.label) static_cast<CheckList *>(c.widget)->setHeading(c.label);
+}
+
+namespace {
+
 void BuildControl(Panel &p, Control &c) {
   const uir::Control &d = *c.def;
   QWidget *parent = p.content;
-  const int handle = p.handle, id = d.id;
-  QWidget *w = nullptr;
-  switch (d.kind) {
-    case uir::Kind::Numeric:
-    case uir::Kind::String:
-      w = new Field(parent, Rgb(d.backColor),
-                    d.kind == uir::Kind::Numeric ? Qt::AlignRight : Qt::AlignLeft);
-      break;
-    case uir::Kind::TextMsg: {
-      auto *l = new QLabel(parent);
-      l->setAttribute(Qt::WA_TranslucentBackground);
-      l->setTextFormat(Qt::PlainText);
-      if (d.textColor != uir::NO_COLOR) {
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, Rgb(d.textColor));
-        l->setPalette(pal);
-      }
-      w = l;
-      break;
-    }
-    case uir::Kind::Ring:
-      if (d.operable) {
-        auto *box = new Ring(parent);
-        QObject::connect(box, &QComboBox::currentIndexChanged, box, [handle, id, box](int index) {
-          Control *c = FindControl(handle, id);
-          if (!c || StaleRow(*c, index, box->count(), box->itemText(index))) return;
-          c->shown = index;
-          c->value = c->items[index].value;
-          FireControl(handle, id, EVENT_VAL_CHANGED);
-        });
-        w = box;
-      } else {
-        w = new Field(parent, QColor(), Qt::AlignLeft);
-      }
-      break;
-    case uir::Kind::Switch: {
-      auto *s = new Switch(parent);
-      s->offText = FromCp1251(d.offText);
-      s->onText = FromCp1251(d.onText);
-      s->onOperated = [handle, id, s] {
-        Control *c = FindControl(handle, id);
-        if (!c) return;
-        c->value = s->isOn() ? 1 : 0;
-        FireControl(handle, id, EVENT_VAL_CHANGED);
-      };
-      w = s;
-      break;
-    }
-    case uir::Kind::Toggle: {
-      auto *b = new Button(parent);
-      b->setCheckable(true);
-      QObject::connect(b, &QPushButton::clicked, b, [handle, id](bool on) {
-        Control *c = FindControl(handle, id);
-        if (!c) return;
-        c->value = on ? 1 : 0;
-        ShowControl(*c);
-        FireControl(handle, id, EVENT_VAL_CHANGED);
-      });
-      w = b;
-      break;
-    }
-    case uir::Kind::Command: {
-      auto *b = new Button(parent);
-      b->setText(DisplayText(c.labelText));
-      if (d.shortcut) b->setShortcut(QKeySequence(QString::fromLatin1(d.shortcut)));
-      QObject::connect(b, &QPushButton::clicked, b,
-                       [handle, id] { FireControl(handle, id, EVENT_COMMIT); });
-      w = b;
-      break;
-    }
-    case uir::Kind::Led:
-      w = new Lamp(parent, Rgb(d.onColor), Rgb(d.offColor));
-      break;
-    case uir::Kind::List: {
-      auto *list = new CheckList(parent);
-      list->onEnter = [handle, id] { FireControl(handle, id, EVENT_COMMIT); };
-      QObject::connect(list, &QListWidget::itemChanged, list, [handle, id, list](QListWidgetItem *it) {
-        Control *c = FindControl(handle, id);
-        int row = list->row(it);
-        if (!c || StaleRow(*c, row, list->count(), it->text())) return;
-        c->items[row].checked = it->checkState() == Qt::Checked;
-        FireControl(handle, id, EVENT_VAL_CHANGED, row);
-      });
-      QObject::connect(list, &QListWidget::currentRowChanged, list, [handle, id](int row) {
-        if (Control *c = FindControl(handle, id)) {
-          if (row >= 0 && row < int(c->items.size())) {
-            c->shown = row;
-            c->value = c->items[row].value;
-          }
-        }
-      });
-      QObject::connect(list, &QListWidget::itemDoubleClicked, list, [handle, id, list](QListWidgetItem *it) {
-        Control *c = FindControl(handle, id);
-        if (!c || StaleRow(*c, list->row(it), list->count(), it->text())) return;
-        FireControl(handle, id, EVENT_LEFT_DOUBLE_CLICK, list->row(it));
-      });
-      w = list;
-      break;
-    }
-    case uir::Kind::Picture: {
-      auto *f = new QFrame(parent);
-      f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-      w = f;
-      break;
-    }
-    case uir::Kind::Decoration:
-      w = new Decoration(parent, Rgb(d.backColor));
-      break;
-  }
+  const KindTraits &kind = TraitsOf(d.kind);
+  QWidget *w = kind.make(parent, c, p.handle);
   c.widget = w;
   w->setFont(FontOf(d, d.fontSize));
   w->setGeometry(d.x, d.y, d.width, d.height);
-  if (TraitsOf(d.kind).button) w->setAutoFillBackground(true);
+  if (kind.button) w->setAutoFillBackground(true);
   if (!d.operable && d.kind != uir::Kind::TextMsg) w->setFocusPolicy(Qt::NoFocus);
   if (d.label && d.labelX != uir::NOT_PLACED)
     c.label = MakeLabel(parent, c.labelText, d.labelX, d.labelY, FontOf(d, d.labelFontSize));
-  if (d.kind == uir::Kind::List && c.label) static_cast<CheckList *>(w)->setHeading(c.label);
-  if (d.kind == uir::Kind::Switch) {
-    c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
-    c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
-  }
+  if (kind.dress) kind.dress(parent, c);
   for (QWidget *part : {static_cast<QWidget *>(c.label), static_cast<QWidget *>(c.offLabel),
                         static_cast<QWidget *>(c.onLabel), w})
     if (part && d.hidden) part->hide();

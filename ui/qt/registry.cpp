@@ -2,6 +2,7 @@
 // the definition's texts and numbers as they show.
 #include "ui/qt/registry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <charconv>
@@ -42,6 +43,11 @@ Control *FindControl(int panel, int control) {
   Panel *p = FindPanel(panel);
   if (!p || control < 2 || control - 2 >= int(p->controls.size())) return nullptr;
   return &p->controls[control - 2];
+}
+
+QAbstractButton *ButtonOf(Panel &p, int control) {
+  Control *c = FindControl(p.handle, control);
+  return c ? qobject_cast<QAbstractButton *>(c->widget) : nullptr;
 }
 
 MenuBar *FindMenuBar(int handle) {

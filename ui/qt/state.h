@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -32,7 +33,6 @@ namespace tk {
 
 class BusyWatch;
 class Pacer;
-class Field;
 class GlyphFonts;
 
 // A ring's or list's item as the program wrote it.
@@ -40,6 +40,12 @@ struct Item {
   std::string text;  // Windows-1251
   double value;      // what the control's value becomes while the item is shown
   bool checked;      // lists: the item's check mark
+};
+
+// What a frame calls before it draws, for a widget that asked (MarkAtFrame).
+struct FrameMark {
+  QPointer<QWidget> widget;  // gone: nothing is called
+  std::function<void()> mark;
 };
 
 // A loaded control: the definition it was made from, its widgets and its value.
@@ -103,7 +109,7 @@ struct State {
   // reading redraws the range ring with the same items, and comparing them costs no Qt call.
   std::map<const QWidget *, std::vector<std::string>> widgetItems;
 
-  // --- Drawing (widgets.cpp).
+  // --- Drawing (glyphs.cpp).
   QPointer<GlyphFonts> glyphFonts;  // the number glyphs of each font fields draw in; made with the first
 
   // --- Frame pacing (frames.cpp).
@@ -111,8 +117,8 @@ struct State {
   int64_t framesDrawn = 0;                        // frames drawn since the start
   int64_t lastFrame = LONG_AGO;                   // when the last frame was drawn, by that clock
   std::vector<QPointer<QWidget>> waitingWindows;  // paced windows whose repaint is held back
-  std::vector<QPointer<Field>> markingFields;     // fields whose changed glyphs the next frame marks
-  bool marking = false;                           // a frame is marking those fields' repaints
+  std::vector<FrameMark> frameMarks;              // what the next frame calls before it draws
+  bool marking = false;                           // a frame is calling them
   bool drawingFrame = false;                      // a frame is passing the held-back repaints on
   QPointer<Pacer> pacer;  // holds the repaints back and wakes the frames; made with the first paced window
 

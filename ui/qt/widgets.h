@@ -15,17 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "ui/qt/glyphs.h"
+
 namespace tk {
-
-class FieldGlyphs;
-struct GlyphTile;
-
-// One glyph of a text put together from its tiles: which tile, and the pixels it covers.
-struct GlyphPlace {
-  const GlyphTile *tile;
-  QRect where;
-  bool operator==(const GlyphPlace &) const = default;
-};
 
 // A read-only one-line field; repaints only when its text changes, and a number only
 // where its glyphs changed. A text wider than the field is drawn in a smaller size of the
@@ -40,35 +32,21 @@ class Field : public QFrame {
   const QString &text() const { return text_; }
   QRect textBox() const;     // where the text goes
   QFont drawingFont() const;  // the font the current text is drawn in
-  // At a frame, after its text changed: marks for repainting the glyphs that differ from
-  // those shown, or the whole field where its text is not put together from glyphs.
-  void markChangedGlyphs();
 
  protected:
   void paintEvent(QPaintEvent *) override;
 
  private:
-  void awaitFrame();  // has the next frame mark what changed
   bool paintsWindow() const;  // the paint under way goes to the window, not into a picture
-  // Where text_'s glyphs go on the face in font f; false where it is not put together from glyphs.
-  bool placeGlyphs(const QFont &f, std::vector<GlyphPlace> *placed);
+  GlyphText glyphText(const QFont &f) const;  // the text as drawn in font f
 
   QString text_;
   QColor background_;
   Qt::Alignment align_;
-  FieldGlyphs *glyphs_ = nullptr;         // the number glyphs of the font last drawn in
-  bool paintedOnce_ = false;              // a field that never changes needs no glyphs
-  QImage face_;                           // the background with the sunken frame, as last drawn
-  QImage shown_;                          // the face with the text, as last put together
-  qint64 shownFace_ = 0;                  // the face it was put together on
-  std::vector<GlyphPlace> placed_;        // the glyphs in shown_
-  std::vector<GlyphPlace> next_;          // text_'s glyphs as the frame nextFrame_ placed them
-  bool nextKnown_ = false;
-  int64_t nextFrame_ = 0;
-  QRect owed_;                            // the part of shown_ not yet on the screen
-  bool awaitsFrame_ = false;              // the next frame is to mark what changed
-  qint64 faceLook_ = 0;                   // the palette and state it was drawn in
+  QImage face_;            // the background with the sunken frame, as last drawn
+  qint64 faceLook_ = 0;    // the palette and state it was drawn in
   QStyle::State faceState_;
+  GlyphImage number_;      // the text put together from glyphs, where it is a number
 };
 
 // Two-position switch; the operator flips it with a click or the space key.
