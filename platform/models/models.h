@@ -9,6 +9,8 @@
 #include <iterator>
 #include <strings.h>
 
+#include "platform/models/model_codes.h"
+
 namespace models {
 
 // The instrument's own ranges, in volts, amperes and ohms, ascending; every model has them.
@@ -66,9 +68,9 @@ struct Model {
 // ranges (whose input protection is at the range itself), the SCPI text of the full queue,
 // an overload written without the mantissa's '+'.
 inline constexpr Model MODELS[] = {
-    {.code = 324, .identity = "VK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
-    {.code = 356, .identity = "BK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
-    {.code = 579,
+    {.code = VXM_MODEL_VK9, .identity = "VK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = VXM_MODEL_BK9, .identity = "BK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = VXM_MODEL_E1412A,
      .maker = "HEWLETT-PACKARD",
      .identity = "E1412A",
      .serial = "0",
