@@ -106,7 +106,16 @@ void Write(const char *text, size_t size) {
   do n = may_raise_sigpipe ? WriteWithoutSigpipe(text, size) : write(fd, text, size);
   while (n < 0 && errno == EINTR);
   if (n == static_cast<ssize_t>(size)) return;
-  int error = n > 0 ? ENOSPC : errno;  // a short write is the disk filling up
+  int error = errno;
+  if (n > 0) {
+    // A short write: the rest fails with the reason (a full disk, a quota), or goes in after all.
+    ssize_t rest;
+    do rest = write(fd, text + n, size - static_cast<size_t>(n));
+    while (rest < 0 && errno == EINTR);
+    if (rest == static_cast<ssize_t>(size) - n) return;
+    error = rest < 0 ? errno : ENOSPC;
+    if (rest > 0) n += rest;
+  }
   bool taken_back = n > 0 && TakeBack(n);
   if (!Stop()) return;
   if (n > 0 && !taken_back)

@@ -165,7 +165,9 @@ const Calls kDriverCalls = {
      }},
 };
 
-// The libraries, each with its functions and what they need opened around a call.
+// The libraries, each with its functions and what they need opened around a call. The loader
+// opens the library it forwards to with RTLD_DEEPBIND, which then allocates through its own
+// operator new: the loader's row fails the loader's allocations, the simulator's its own.
 struct LibraryRow {
   const char *name, *path;
   const Calls *calls;
