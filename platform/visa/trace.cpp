@@ -45,7 +45,7 @@ long pid;                          // on every line; a forked child writes its o
 char limit_line[100];
 size_t limit_line_length;
 
-void WriteLimitLine() {
+void FormatLimitLine() {
   int n = std::snprintf(limit_line, sizeof limit_line,
                         "%ld # visaload: the trace reached its limit of %llu bytes; tracing stops\n", pid,
                         static_cast<unsigned long long>(limit));
@@ -56,7 +56,7 @@ void WriteLimitLine() {
 void NoteForkedChild() {
   pid = static_cast<long>(getpid());
   appending = 0;
-  WriteLimitLine();
+  FormatLimitLine();
 }
 
 // Whether this call ended the trace: of several threads that end it at once, one says so.
@@ -258,7 +258,7 @@ void Open() {
   const char *path = std::getenv("DMM_VISA_TRACE");
   if (path == nullptr || *path == '\0' || !ReadLimit()) return;
   pid = static_cast<long>(getpid());
-  WriteLimitLine();
+  FormatLimitLine();
   if (limit > 0 && limit < limit_line_length) {
     std::fprintf(stderr, "visaload: DMM_VISA_TRACE_LIMIT of %s bytes leaves no room for the line that ends the trace (%zu bytes); no trace\n",
                  std::getenv("DMM_VISA_TRACE_LIMIT"), limit_line_length);
