@@ -31,7 +31,8 @@ extern InstrInfo *curInstr;                    // record of the instrument last 
 extern char initMsg[256];                      // driver text for a non-zero status of vxm_init
 extern int32_t listRecord[INSTR_TABLE_SIZE];   // instrList index held by each item of LIST
 
-// True for the model codes the panel supports (324, 356, 579), looked at by their low 12 bits.
+// True for the model codes the panel supports (the driver's VXM_MODEL_ codes), looked at by
+// their low 12 bits.
 bool IsSupportedModel(uint16_t modelCode);
 // Title of the instrument with that model code, Windows-1251; nullptr when not supported.
 const char *InstrumentTitle(uint16_t modelCode);

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "instrument/instrument.h"
+#include "platform/vxm/vxm.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ struct SupportedModel {
 };
 
 const SupportedModel SUPPORTED_MODELS[] = {
-    {579, "Мультиметр HP E1412A"},
-    {324, "Мультиметр VK-9"},
-    {356, "Мультиметр БК-9"},
+    {VXM_MODEL_E1412A, "Мультиметр HP E1412A"},
+    {VXM_MODEL_VK9, "Мультиметр VK-9"},
+    {VXM_MODEL_BK9, "Мультиметр БК-9"},
 };
 
 const SupportedModel *FindModel(uint16_t modelCode) {

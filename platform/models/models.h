@@ -9,6 +9,8 @@
 #include <iterator>
 #include <strings.h>
 
+#include "platform/models/model_codes.h"
+
 namespace models {
 
 // The instrument's own ranges, in volts, amperes and ohms, ascending; every model has them.
@@ -48,6 +50,7 @@ struct Model {
   size_t firmwareCount = std::size(CHECKED_FIRMWARE);  // simulator's
   const char *firmwareForm = nullptr;  // later revisions it knows: '9' a digit, others as written
   double overload = OVERLOAD;     // the reading that means overload
+  bool overloadPlus = true;       // whether READ? writes '+' before a positive overload
   int readingDigits = 9;          // significant digits of a reading, as READ? writes it
   double topOverRange = OVER_RANGE;  // how far a reading may exceed the 300 V and 3 A ranges
   double resolution = 3e-7;       // of the range, as CONFigure? reports it after *RST
@@ -62,17 +65,19 @@ struct Model {
 
 // The HP E1412A as its manual gives it: integration 10 power-line cycles (200 ms at 50 Hz)
 // with their resolution of 1e-6 of the range, 7-digit readings, 1 % over its 300 V and 3 A
-// ranges (whose input protection is at the range itself), the SCPI text of the full queue.
+// ranges (whose input protection is at the range itself), the SCPI text of the full queue,
+// an overload written without the mantissa's '+'.
 inline constexpr Model MODELS[] = {
-    {.code = 324, .identity = "VK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
-    {.code = 356, .identity = "BK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
-    {.code = 579,
+    {.code = VXM_MODEL_VK9, .identity = "VK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = VXM_MODEL_BK9, .identity = "BK-9", .replies = VK9_REPLIES, .replyCount = std::size(VK9_REPLIES)},
+    {.code = VXM_MODEL_E1412A,
      .maker = "HEWLETT-PACKARD",
      .identity = "E1412A",
      .serial = "0",
      .firmware = E1412_FIRMWARE,
      .firmwareCount = std::size(E1412_FIRMWARE),
      .firmwareForm = "A.99.99-A.99.99",
+     .overloadPlus = false,
      .readingDigits = 7,
      .topOverRange = 1.01,
      .resolution = 1e-6,

@@ -2,11 +2,14 @@
 // concurrent callers or processes never interleave:
 //   <pid> <monotonic s> <duration s> <function> <arguments> -> <status name> <status hex> <outputs>
 // The trace never holds up or ends the program: a write that would block or fails (a full
-// disk, a FIFO whose reader stops reading or has gone) ends the trace with one line on stderr.
+// disk, a FIFO whose reader stops reading or has gone) ends the trace with one line on stderr,
+// and what part of a line went in is taken out again. The line that ends a trace at its limit
+// is its process's last.
 #include "platform/visa/trace.h"
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -34,12 +37,27 @@ bool may_raise_sigpipe;   // not a regular file: a FIFO whose reader has gone ra
 uint64_t limit;           // DMM_VISA_TRACE_LIMIT, 0 for none
 std::atomic<bool> tracing{false};
 std::atomic<uint64_t> written{0};  // bytes this process has appended
+std::atomic<int> appending{0};     // threads between their look at tracing and their write
 long pid;                          // on every line; a forked child writes its own
 
-// The line that ends a trace at its limit is no longer than this (a pid and a limit of 20 digits).
-constexpr size_t kLimitLineRoom = 100;
+// The line that ends a trace at its limit, kept from the start so that the room it takes is
+// known (a pid and a limit of 20 digits fit).
+char limit_line[100];
+size_t limit_line_length;
 
-void NoteForkedChild() { pid = static_cast<long>(getpid()); }
+void FormatLimitLine() {
+  int n = std::snprintf(limit_line, sizeof limit_line,
+                        "%ld # visaload: the trace reached its limit of %llu bytes; tracing stops\n", pid,
+                        static_cast<unsigned long long>(limit));
+  limit_line_length = n > 0 && static_cast<size_t>(n) < sizeof limit_line ? static_cast<size_t>(n) : 0;
+}
+
+// The child has only the thread that forked: no other one is writing in it.
+void NoteForkedChild() {
+  pid = static_cast<long>(getpid());
+  appending = 0;
+  FormatLimitLine();
+}
 
 // Whether this call ended the trace: of several threads that end it at once, one says so.
 bool Stop() { return tracing.exchange(false); }
@@ -74,6 +92,14 @@ ssize_t WriteWithoutSigpipe(const char *text, size_t size) {
   return n;
 }
 
+// Takes the part of a line that went into a regular file out again: the file's end is where
+// the part ended unless another process has appended since (which a full disk prevents).
+bool TakeBack(ssize_t part) {
+  struct stat file {};
+  off_t end = lseek(fd, 0, SEEK_CUR);
+  return end >= part && fstat(fd, &file) == 0 && file.st_size == end && ftruncate(fd, end - part) == 0;
+}
+
 // Writes all of text or ends the trace saying why.
 void Write(const char *text, size_t size) {
   ssize_t n;
@@ -81,8 +107,18 @@ void Write(const char *text, size_t size) {
   while (n < 0 && errno == EINTR);
   if (n == static_cast<ssize_t>(size)) return;
   int error = errno;
+  if (n > 0) {
+    // A short write: the rest fails with the reason (a full disk, a quota), or goes in after all.
+    ssize_t rest;
+    do rest = write(fd, text + n, size - static_cast<size_t>(n));
+    while (rest < 0 && errno == EINTR);
+    if (rest == static_cast<ssize_t>(size) - n) return;
+    error = rest < 0 ? errno : ENOSPC;
+    if (rest > 0) n += rest;
+  }
+  bool taken_back = n > 0 && TakeBack(n);
   if (!Stop()) return;
-  if (n >= 0)
+  if (n > 0 && !taken_back)
     std::fprintf(stderr, "visaload: cannot write the trace file %s: only %zd of %zu bytes of a line went in; tracing stops\n",
                  shown_path, n, size);
   else if (error == EAGAIN)
@@ -99,23 +135,26 @@ bool Reserve(size_t size) {
   if (limit == 0) return true;
   uint64_t before = written.load(std::memory_order_relaxed);
   do {
-    if (before + size + kLimitLineRoom > limit) return false;
+    if (before + size + limit_line_length > limit) return false;
   } while (!written.compare_exchange_weak(before, before + size, std::memory_order_relaxed));
   return true;
 }
 
-// Appends a line, or ends the trace with one line when the line would pass the limit.
+// Appends a line, or ends the trace with one line when the line would pass the limit. A
+// thread counts itself in before it looks at tracing, and the one that ends the trace waits
+// for those counted in before it did, so no line of theirs follows the last.
 void Append(const char *text, size_t size) {
-  if (!tracing.load(std::memory_order_relaxed)) return;
-  if (Reserve(size)) {
-    Write(text, size);
+  appending.fetch_add(1);
+  if (!tracing.load()) {
+    appending.fetch_sub(1);
     return;
   }
-  if (!Stop()) return;
-  char last[kLimitLineRoom + 1];
-  int n = std::snprintf(last, sizeof last, "%ld # visaload: the trace reached its limit of %llu bytes; tracing stops\n",
-                        pid, static_cast<unsigned long long>(limit));
-  if (n > 0 && static_cast<size_t>(n) < sizeof last && static_cast<uint64_t>(n) <= limit) Write(last, static_cast<size_t>(n));
+  bool room = Reserve(size);
+  if (room) Write(text, size);
+  appending.fetch_sub(1);
+  if (room || !Stop()) return;
+  while (appending.load() > 0) sched_yield();
+  if (limit_line_length > 0 && limit_line_length <= limit) Write(limit_line, limit_line_length);
   Release();
 }
 
@@ -218,6 +257,13 @@ void Open() {
   tried = true;
   const char *path = std::getenv("DMM_VISA_TRACE");
   if (path == nullptr || *path == '\0' || !ReadLimit()) return;
+  pid = static_cast<long>(getpid());
+  FormatLimitLine();
+  if (limit > 0 && limit < limit_line_length) {
+    std::fprintf(stderr, "visaload: DMM_VISA_TRACE_LIMIT of %s bytes leaves no room for the line that ends the trace (%zu bytes); no trace\n",
+                 std::getenv("DMM_VISA_TRACE_LIMIT"), limit_line_length);
+    return;
+  }
   // Non-blocking, so that a FIFO nobody reads fails instead of holding the program.
   int opened = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (opened < 0) {
@@ -228,7 +274,6 @@ void Open() {
   struct stat file {};
   may_raise_sigpipe = fstat(opened, &file) != 0 || !S_ISREG(file.st_mode);
   std::snprintf(shown_path, sizeof shown_path, "%s", path);
-  pid = static_cast<long>(getpid());
   pthread_atfork(nullptr, nullptr, NoteForkedChild);
   fd = opened;
   tracing = true;

@@ -193,10 +193,10 @@ void out(SimDmm *d, const char *fmt, ...) {
 
 // A number as SCPI writes it: sign, one digit, the point, digits - 1 more, E, signed exponent
 // ("+1.234567E+00").
-void out_number(SimDmm *d, double value, int digits) {
+void out_number(SimDmm *d, double value, int digits, bool plus = true) {
   char text[48];
   char *p = text;
-  if (!std::signbit(value)) *p++ = '+';
+  if (plus && !std::signbit(value)) *p++ = '+';
   std::to_chars_result r = std::to_chars(p, text + sizeof text - 1, value, std::chars_format::scientific, digits - 1);
   *r.ptr = '\0';
   for (char *c = p; c < r.ptr; ++c)
@@ -406,8 +406,8 @@ void h_bool(SimDmm *d, int which, const Params &p) {
 
 void h_bool_q(SimDmm *d, int which, const Params &) { out(d, "%d", *setting(d, which) ? 1 : 0); }
 
-// The overload is written as the manual's unit writes it, "+9.90000000E+37", whatever the
-// digits of the readings.
+// The overload is written as the manual's unit writes it, "9.90000000E+37" (with '+' on a
+// model whose row says so), whatever the digits of the readings.
 constexpr int kOverloadDigits = 9;
 
 void h_read(SimDmm *d, int, const Params &) {
@@ -415,7 +415,7 @@ void h_read(SimDmm *d, int, const Params &) {
   double v = d->config->signal[f];
   if (d->config->noise > 0) v += d->config->noise * gauss(d);
   if (kFunctions[f].ranged && std::fabs(v) > range_limit(d, f, effective_range(d, f)))
-    out_number(d, std::copysign(d->model->overload, v), kOverloadDigits);
+    out_number(d, std::copysign(d->model->overload, v), kOverloadDigits, d->model->overloadPlus);
   else
     out_number(d, v, d->model->readingDigits);
   d->output_delay += reading_time(d);

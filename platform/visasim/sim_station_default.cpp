@@ -15,8 +15,8 @@ struct DefaultEntry {
 };
 const DefaultEntry kDefault[] = {
     {"VXI0::0::INSTR", 0, 0, 0, 0x0FFC, false},
-    {"VXI0::24::INSTR", 3, 0, 24, 324, true},
-    {"VXI0::40::INSTR", 5, 0, 40, 579, true},
+    {"VXI0::24::INSTR", 3, 0, 24, VXM_MODEL_VK9, true},
+    {"VXI0::40::INSTR", 5, 0, 40, VXM_MODEL_E1412A, true},
     {"VXI0::64::INSTR", 8, 0, 64, 0x0211, false},
 };
 

@@ -67,14 +67,18 @@ bool ParseReading(const char *text, size_t length, double *value) {
   const char *end = text + length;
   while (start < end && IsBlank(*start)) ++start;
   while (end > start && IsBlank(end[-1])) --end;
-  // An answer cut anywhere loses its exponent or a digit of it, so the whole form is required.
+  // The NR3 form, whose mantissa may go without its sign and whose E may be lower case (the
+  // HP E1412A's manual writes its overload "9.90000000E+37"). An answer cut anywhere loses
+  // its exponent or a digit of it, so the exponent's sign and both its digits are required.
   const char *p = start;
-  if (!SkipSign(&p, end) || SkipDigits(&p, end) != 1) return false;
+  SkipSign(&p, end);
+  if (SkipDigits(&p, end) != 1) return false;
   if (p < end && *p == '.') {
     ++p;
     if (SkipDigits(&p, end) == 0) return false;
   }
-  if (p == end || *p++ != 'E') return false;
+  if (p == end || (*p != 'E' && *p != 'e')) return false;
+  ++p;
   if (!SkipSign(&p, end) || SkipDigits(&p, end) != 2 || p != end) return false;
   return ParseNumber(start, end - start, value);
 }

@@ -240,159 +240,160 @@ ViStatus SwitchQueryEntry(ViSession vi, const Switch &setting, ViInt16 *state) {
 
 }  // namespace
 
-// Each entry point gives the status of an exception from beneath (a VISA library written
-// in C++) instead of letting it cross the C boundary.
+// Each entry point runs under the guard the loader and the simulator share: an exception
+// from beneath (a VISA library written in C++, a failed allocation) becomes a status instead
+// of crossing the C boundary.
 VXM_API ViStatus vxm_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
-                          ViSession *vi) try {
-  if (!vi) return VI_ERROR_PARAMETER4;
-  *vi = VI_NULL;
-  if (!resourceName) return VI_ERROR_PARAMETER1;
-  if (idQuery > 1) return VI_ERROR_PARAMETER2;
-  if (reset > 1) return VI_ERROR_PARAMETER3;
-  return OpenSession(resourceName, idQuery, reset, vi);
-} catch (...) {
-  return caught::Status();
+                          ViSession *vi) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (!vi) return VI_ERROR_PARAMETER4;
+    *vi = VI_NULL;
+    if (!resourceName) return VI_ERROR_PARAMETER1;
+    if (idQuery > 1) return VI_ERROR_PARAMETER2;
+    if (reset > 1) return VI_ERROR_PARAMETER3;
+    return OpenSession(resourceName, idQuery, reset, vi);
+  });
 }
 
-VXM_API ViStatus vxm_close(ViSession vi) try {
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  ReleaseSession(*session);
-  return viClose(vi);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_close(ViSession vi) {
+  return caught::Guarded([&]() -> ViStatus {
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    ReleaseSession(*session);
+    return viClose(vi);
+  });
 }
 
-VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) try {
-  if (!message) return VI_ERROR_PARAMETER3;
-  return ExplainStatus(vi, status, message);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_error_message(ViSession vi, ViStatus status, ViChar message[256]) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (!message) return VI_ERROR_PARAMETER3;
+    return ExplainStatus(vi, status, message);
+  });
 }
 
-VXM_API ViStatus vxm_reset(ViSession vi) try {
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  return ResetInstrument(*session);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_reset(ViSession vi) {
+  return caught::Guarded([&]() -> ViStatus {
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    return ResetInstrument(*session);
+  });
 }
 
-VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) try {
-  if (result) *result = 0;
-  if (message) message[0] = '\0';
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!result) return VI_ERROR_PARAMETER2;
-  if (!message) return VI_ERROR_PARAMETER3;
-  return SelfTest(*session, result, message);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256]) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (result) *result = 0;
+    if (message) message[0] = '\0';
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    if (!result) return VI_ERROR_PARAMETER2;
+    if (!message) return VI_ERROR_PARAMETER3;
+    return SelfTest(*session, result, message);
+  });
 }
 
 VXM_API ViStatus vxm_revision_query(ViSession vi, ViChar driverRevision[256],
-                                    ViChar instrumentRevision[256]) try {
-  if (driverRevision) driverRevision[0] = '\0';
-  if (instrumentRevision) instrumentRevision[0] = '\0';
-  if (!driverRevision) return VI_ERROR_PARAMETER2;
-  if (!instrumentRevision) return VI_ERROR_PARAMETER3;
-  CopyText(driverRevision, DRIVER_REVISION);
-  if (vi == VI_NULL) return VXM_WARN_NO_INSTRUMENT;
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  return InstrumentRevision(*session, instrumentRevision);
-} catch (...) {
-  return caught::Status();
+                                    ViChar instrumentRevision[256]) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (driverRevision) driverRevision[0] = '\0';
+    if (instrumentRevision) instrumentRevision[0] = '\0';
+    if (!driverRevision) return VI_ERROR_PARAMETER2;
+    if (!instrumentRevision) return VI_ERROR_PARAMETER3;
+    CopyText(driverRevision, DRIVER_REVISION);
+    if (vi == VI_NULL) return VXM_WARN_NO_INSTRUMENT;
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    return InstrumentRevision(*session, instrumentRevision);
+  });
 }
 
-VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) try {
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  const Function *f = FunctionByCode(function);
-  if (!f || !f->configure) return VI_ERROR_PARAMETER2;
-  return Command(*session, f->configure);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_configure(ViSession vi, ViInt16 function) {
+  return caught::Guarded([&]() -> ViStatus {
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    const Function *f = FunctionByCode(function);
+    if (!f || !f->configure) return VI_ERROR_PARAMETER2;
+    return Command(*session, f->configure);
+  });
 }
 
 VXM_API ViStatus vxm_conf_Q(ViSession vi, ViInt16 *function, ViInt16 *autoRange,
-                            ViReal64 *range) try {
-  if (function) *function = 0;
-  if (autoRange) *autoRange = 0;
-  if (range) *range = 0;
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!function) return VI_ERROR_PARAMETER2;
-  if (!autoRange) return VI_ERROR_PARAMETER3;
-  if (!range) return VI_ERROR_PARAMETER4;
-  return AskConfiguration(*session, function, autoRange, range);
-} catch (...) {
-  return caught::Status();
+                            ViReal64 *range) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (function) *function = 0;
+    if (autoRange) *autoRange = 0;
+    if (range) *range = 0;
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    if (!function) return VI_ERROR_PARAMETER2;
+    if (!autoRange) return VI_ERROR_PARAMETER3;
+    if (!range) return VI_ERROR_PARAMETER4;
+    return AskConfiguration(*session, function, autoRange, range);
+  });
 }
 
-VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
-  return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_voltDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+  return caught::Guarded([&]() -> ViStatus {
+    return RangeEntry(vi, VXM_FUNC_VDC, autoRange, range);
+  });
 }
 
-VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
-  return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_currDcRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+  return caught::Guarded([&]() -> ViStatus {
+    return RangeEntry(vi, VXM_FUNC_IDC, autoRange, range);
+  });
 }
 
-VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
-  return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_resRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+  return caught::Guarded([&]() -> ViStatus {
+    return RangeEntry(vi, VXM_FUNC_RES, autoRange, range);
+  });
 }
 
-VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) try {
-  return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_fresRang(ViSession vi, ViInt16 autoRange, ViReal64 range) {
+  return caught::Guarded([&]() -> ViStatus {
+    return RangeEntry(vi, VXM_FUNC_FRES, autoRange, range);
+  });
 }
 
-VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) try {
-  return SwitchEntry(vi, scpi::AUTOZERO, state);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_calZeroAuto(ViSession vi, ViInt16 state) {
+  return caught::Guarded([&]() -> ViStatus {
+    return SwitchEntry(vi, scpi::AUTOZERO, state);
+  });
 }
 
-VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) try {
-  return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_inpImpAuto(ViSession vi, ViInt16 state) {
+  return caught::Guarded([&]() -> ViStatus {
+    return SwitchEntry(vi, scpi::AUTO_IMPEDANCE, state);
+  });
 }
 
-VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) try {
-  return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_calZeroAuto_Q(ViSession vi, ViInt16 *state) {
+  return caught::Guarded([&]() -> ViStatus {
+    return SwitchQueryEntry(vi, scpi::AUTOZERO, state);
+  });
 }
 
-VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) try {
-  return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_inpImpAuto_Q(ViSession vi, ViInt16 *state) {
+  return caught::Guarded([&]() -> ViStatus {
+    return SwitchQueryEntry(vi, scpi::AUTO_IMPEDANCE, state);
+  });
 }
 
-VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) try {
-  if (overloaded) *overloaded = 0;
-  if (reading) *reading = 0;
-  Session *session = nullptr;
-  ViStatus st = Lookup(vi, &session);
-  if (st < 0) return st;
-  if (!overloaded) return VI_ERROR_PARAMETER2;
-  if (!reading) return VI_ERROR_PARAMETER3;
-  return TakeReading(*session, overloaded, reading);
-} catch (...) {
-  return caught::Status();
+VXM_API ViStatus vxm_read_Q(ViSession vi, ViInt32 *overloaded, ViReal64 *reading) {
+  return caught::Guarded([&]() -> ViStatus {
+    if (overloaded) *overloaded = 0;
+    if (reading) *reading = 0;
+    Session *session = nullptr;
+    ViStatus st = Lookup(vi, &session);
+    if (st < 0) return st;
+    if (!overloaded) return VI_ERROR_PARAMETER2;
+    if (!reading) return VI_ERROR_PARAMETER3;
+    return TakeReading(*session, overloaded, reading);
+  });
 }

@@ -3,6 +3,7 @@
 // Each returns a status: negative error, 0 success, positive warning. Texts are Windows-1251.
 // A C header (C11 and C++), included by the program and by C clients of the library.
 #pragma once
+#include "platform/models/model_codes.h"  // VXM_MODEL_*: the multimeters the driver talks to
 #include "platform/visa/visatype.h"
 
 // C linkage for C++ callers; exported from the shared library.

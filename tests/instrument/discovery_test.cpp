@@ -168,19 +168,21 @@ TEST(Discovery, VisaFailuresReturnTheStatusAndLeaveInstrListEmpty) {
 
 TEST(Discovery, ExaminesAtMostItsLimitOfMatchesAndKeepsWhatItFound) {
   // A library that reports 0xFFFFFFFF matches and answers every viFindNext.
-  setenv("DMM_VISA_LIBRARY", ENDLESS_VISA_PATH, 1);
+  setenv("DMM_VISA_LIBRARY", STUB_VISA_PATH, 1);
+  setenv("DMM_STUB_VISA", "endless", 1);
   EXPECT_DISCOVERY({
     EXPECT_EQ(found, 10);
     EXPECT_EQ(rsrcCount, 0xFFFFFFFFu);
     EXPECT_EQ(rawCount, INSTR_TABLE_SIZE);
     EXPECT_STREQ(instrList[9].rsrcName, "VXI0::9::INSTR");
-    void *library = dlopen(ENDLESS_VISA_PATH, RTLD_NOW | RTLD_NOLOAD);
+    void *library = dlopen(STUB_VISA_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
-    auto calls = reinterpret_cast<unsigned (*)()>(dlsym(library, "EndlessFindNextCalls"));
+    auto calls = reinterpret_cast<unsigned (*)()>(dlsym(library, "StubFindNextCalls"));
     ASSERT_NE(calls, nullptr);
     EXPECT_EQ(calls(), DISCOVERY_MATCH_LIMIT - 1);
   });
   unsetenv("DMM_VISA_LIBRARY");
+  unsetenv("DMM_STUB_VISA");
 }
 
 TEST(Discovery, LeavesTheLastExaminedSessionClosed) {

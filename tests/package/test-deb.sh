@@ -15,6 +15,9 @@ lintian --fail-on error "$deb" || fail "lintian reports errors in $deb"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The toolkit's run-time folder, which Qt would otherwise make in /tmp and leave there.
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 root=$scratch/root
 dpkg -x "$deb" "$root"
 

@@ -35,12 +35,15 @@ cases=(
   "a display that opens|DISPLAY=$display XAUTHORITY=$work/cookie|7|WinMain called: \"one two\" 1"
   "the offscreen platform|QT_QPA_PLATFORM=offscreen|7|WinMain called: \"one two\" 1"
 )
+# The toolkit's run-time folder and temporary files go to the work folder too: a process
+# started with a clean environment must still not leave Qt's run-time folder in /tmp.
+mkdir -m 700 "$work/runtime"
 passed=0
 for c in "${cases[@]}"; do
   IFS='|' read -r name environment code holds <<<"$c"
   # shellcheck disable=SC2086 # the environment is words of NAME=VALUE
-  out=$(env -i PATH=/usr/bin:/bin HOME="$work" ASAN_OPTIONS="${ASAN_OPTIONS:-}" $environment \
-        timeout 60 "$probe" one two 2>"$work/err")
+  out=$(env -i PATH=/usr/bin:/bin HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work/runtime" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}" $environment timeout 60 "$probe" one two 2>"$work/err")
   rc=$?
   err=$(cat "$work/err")
   [ "$rc" -eq "$code" ] || fail "$name: exit code $rc, expected $code; stderr: $err; X server: $(cat "$work/xvfb.log")"
@@ -51,6 +54,8 @@ for c in "${cases[@]}"; do
   else
     [ "$out" = "$holds" ] || fail "$name: $out"
   fi
+  made=$(cd "$work" && find . -maxdepth 1 -name 'runtime-*')
+  [ -z "$made" ] || fail "$name: the toolkit started without its run-time folder and made $made"
   passed=$((passed + 1))
 done
 echo "$passed passed, 0 failed"

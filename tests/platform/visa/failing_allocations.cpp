@@ -5,9 +5,15 @@
 #include <new>
 
 std::atomic<bool> failing_allocations{false};
+std::atomic<long> failing_allocation{-1};
 
 void *operator new(std::size_t size) {
-  void *p = failing_allocations ? nullptr : std::malloc(size ? size : 1);
+  bool fails = failing_allocations;
+  long left = failing_allocation;
+  while (left >= 0 && !failing_allocation.compare_exchange_weak(left, left - 1)) {
+  }
+  fails = fails || left == 0;
+  void *p = fails ? nullptr : std::malloc(size ? size : 1);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }

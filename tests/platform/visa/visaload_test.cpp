@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <regex.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -413,22 +415,121 @@ TEST(VisaTrace, ALimitEndsTheTraceWithOneLineAndIsNeverPassed) {
   }
 }
 
-TEST(VisaTrace, ALimitThatIsNoNumberOfBytesIsOneLineOnStderrAndNoTrace) {
+// A limit that is no number of bytes, or one too small even for the line that ends the trace.
+TEST(VisaTrace, ALimitThatIsNoNumberOfBytesOrTooSmallIsOneLineOnStderrAndNoTrace) {
+  struct Case {
+    const char *limit, *says;
+  };
+  const Case cases[] = {
+      {"many", "must be a number of bytes above 0, not \"many\""},
+      {"0", "must be a number of bytes above 0, not \"0\""},
+      {"-100", "must be a number of bytes above 0, not \"-100\""},
+      {"12k", "must be a number of bytes above 0, not \"12k\""},
+      {" 100", "must be a number of bytes above 0, not \" 100\""},
+      {"99999999999999999999999", "must be a number of bytes above 0, not \"99999999999999999999999\""},
+      {"1", "of 1 bytes leaves no room for the line that ends the trace \\([0-9]+ bytes\\)"},
+      {"60", "of 60 bytes leaves no room for the line that ends the trace \\([0-9]+ bytes\\)"},
+  };
   std::string station = one_resource_station();
-  for (const char *limit : {"many", "0", "-100", "12k", " 100", "99999999999999999999999"}) {
+  for (const Case &c : cases) {
     std::string trace = scratch::path("unlimited.log");
     EXPECT_EXIT(
         {
           environment(nullptr, station.c_str());
           setenv("DMM_VISA_TRACE", trace.c_str(), 1);
-          setenv("DMM_VISA_TRACE_LIMIT", limit, 1);
+          setenv("DMM_VISA_TRACE_LIMIT", c.limit, 1);
           std::exit(count_resources() == 1 && count_resources() == 1 ? 0 : 1);
         },
-        testing::ExitedWithCode(0),
-        std::string("^visaload: DMM_VISA_TRACE_LIMIT must be a number of bytes above 0, not \"") + limit +
-            "\"; no trace\n$");
-    EXPECT_FALSE(std::filesystem::exists(trace)) << limit;
+        testing::ExitedWithCode(0), std::string("^visaload: DMM_VISA_TRACE_LIMIT ") + c.says + "; no trace\n$");
+    EXPECT_FALSE(std::filesystem::exists(trace)) << c.limit;
   }
+}
+
+// 16 processes of 8 threads each share a file, each to its own limit: in every process's
+// lines the one that ends its trace is the last.
+TEST(VisaTrace, TheLineThatEndsATraceAtItsLimitIsItsProcesssLast) {
+  constexpr int kProcesses = 16, kThreads = 8;
+  constexpr uint64_t kLimit = 100000;
+  std::string trace = scratch::path("crowded.log");
+  std::filesystem::remove(trace);
+  std::string station = one_resource_station();
+  EXPECT_EXIT(
+      {
+        environment(nullptr, station.c_str());
+        setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+        setenv("DMM_VISA_TRACE_LIMIT", std::to_string(kLimit).c_str(), 1);
+        std::vector<pid_t> children;
+        for (int p = 0; p < kProcesses; ++p) {
+          pid_t child = fork();
+          if (child == 0) {
+            std::vector<std::thread> threads;
+            std::atomic<bool> all{true};
+            for (int t = 0; t < kThreads; ++t)
+              threads.emplace_back([&] {
+                for (int i = 0; i < 150; ++i)
+                  if (count_resources() != 1) all = false;
+              });
+            for (std::thread &t : threads) t.join();
+            _exit(all ? 0 : 1);
+          }
+          children.push_back(child);
+        }
+        bool calls = true;
+        for (pid_t child : children) {
+          int status = 1;
+          calls = calls && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::exit(calls ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^$");
+  std::map<std::string, std::vector<std::string>> byProcess;
+  for (const std::string &line : TraceLines(trace)) byProcess[line.substr(0, line.find(' '))].push_back(line);
+  ASSERT_EQ(byProcess.size(), static_cast<size_t>(kProcesses));
+  const std::string last = "^[0-9]+ # visaload: the trace reached its limit of " + std::to_string(kLimit) +
+                           " bytes; tracing stops$";
+  for (const auto &[pid, lines] : byProcess) {
+    EXPECT_TRUE(Matches(lines.back(), last)) << pid << ": " << lines.back();
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      EXPECT_FALSE(Matches(lines[i], last)) << pid << ": line " << i << " of " << lines.size();
+  }
+}
+
+// Whether this process may mount a file system in a mount namespace of its own.
+bool CanMountInANamespace() {
+  pid_t child = fork();
+  if (child == 0) _exit(unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : 1);
+  int status = 1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// On a file system that fills up (a small tmpfs, in a mount namespace of the test's own), the
+// trace ends with one line on stderr and holds whole lines only.
+TEST(VisaTrace, OnAFullFileSystemALineGoesInWholeOrNotAtAll) {
+  if (!CanMountInANamespace()) GTEST_SKIP() << "cannot mount a file system in a mount namespace of its own (needs root)";
+  std::string station = one_resource_station();
+  std::string folder = scratch::path("full");
+  std::filesystem::create_directory(folder);
+  const std::string trace = folder + "/trace.log";
+  EXPECT_EXIT(
+      {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") != 0)
+          std::exit(2);
+        environment(nullptr, station.c_str());
+        setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+        bool calls = true;
+        for (int i = 0; i < 100; ++i) calls = calls && count_resources() == 1;
+        std::ostringstream all;
+        all << std::ifstream(trace).rdbuf();
+        const std::string text = all.str();
+        bool whole = !text.empty() && text.back() == '\n';
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+          whole = whole && (IsCallLine(line) || line.find(" # visaload: calls the VISA library ") != std::string::npos);
+        if (!whole) std::fprintf(stderr, "a cut line: %s\n", text.substr(text.size() > 200 ? text.size() - 200 : 0).c_str());
+        std::exit(calls && whole && text.size() > 4096 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "^visaload: cannot write the trace file " + trace + ": " + std::strerror(ENOSPC) + "; tracing stops\n$");
 }
 
 }  // namespace

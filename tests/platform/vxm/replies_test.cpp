@@ -184,6 +184,14 @@ TEST_F(Replies, ReadingIsCheckedWhole) {
       {"-5E+00", VI_SUCCESS},
       {"+9.90000000E+37", VXM_WARN_OVERLOAD},
       {"-9.90000000E+37", VXM_WARN_OVERLOAD},
+      // The HP E1412A's manual: its overload, and readings of its two lengths.
+      {"9.90000000E+37", VXM_WARN_OVERLOAD},
+      {"+1.23456E+00", VI_SUCCESS},
+      {"-1.234567E-03", VI_SUCCESS},
+      // IEEE 488.2 NR3: the mantissa's sign is optional, the E may be lower case.
+      {"1.23456700E+00", VI_SUCCESS},
+      {"+1.23456700e+00", VI_SUCCESS},
+      {"9.9e+37", VXM_WARN_OVERLOAD},
       {"", VI_ERROR_INV_RESPONSE},
       // Cut: "+1.23456700E+03" read as 1.2345 or 1.2 would be a wrong reading, not a bad one.
       {"+1.2345", VI_ERROR_INV_RESPONSE},
@@ -193,11 +201,14 @@ TEST_F(Replies, ReadingIsCheckedWhole) {
       {"+1.", VI_ERROR_INV_RESPONSE},
       {"+1", VI_ERROR_INV_RESPONSE},
       {"-0", VI_ERROR_INV_RESPONSE},
+      {"9.90000000E+3", VI_ERROR_INV_RESPONSE},
+      {"1.23456700e", VI_ERROR_INV_RESPONSE},
+      {"1.2345", VI_ERROR_INV_RESPONSE},
+      {"1", VI_ERROR_INV_RESPONSE},
       // Not the instrument's form.
-      {"1.23456700E+00", VI_ERROR_INV_RESPONSE},
       {"+12.3456700E+00", VI_ERROR_INV_RESPONSE},
       {"+.123456700E+01", VI_ERROR_INV_RESPONSE},
-      {"+1.23456700e+00", VI_ERROR_INV_RESPONSE},
+      {".123456700E+01", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E00", VI_ERROR_INV_RESPONSE},
       {"+1.23456700E+000", VI_ERROR_INV_RESPONSE},
       {"+1,23456700E+00", VI_ERROR_INV_RESPONSE},
