@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/visalan/lan.h"
 #include "platform/visalan/lan_devices.h"
 #include "platform/visalan/lan_link.h"
 #include "platform/visalan/lan_modules.h"
@@ -251,6 +252,25 @@ void drop_links(const std::vector<std::shared_ptr<Session>> &closed) {
 }
 
 }  // namespace
+
+void lan_restart() {
+  std::vector<std::shared_ptr<Session>> closed;
+  {
+    std::lock_guard<std::mutex> g(lan.lock);
+    for (auto &[number, s] : lan.sessions) closed.push_back(s);
+    lan.sessions.clear();
+    lan.configured = false;
+    lan.config_status = VI_SUCCESS;
+    lan.modules.clear();
+    lan.lists.clear();
+  }
+  drop_links(closed);
+}
+
+size_t lan_live_sessions() {
+  std::lock_guard<std::mutex> g(lan.lock);
+  return lan.sessions.size();
+}
 
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {
   if (rm == nullptr) return VI_ERROR_INV_PARAMETER;
