@@ -21,7 +21,7 @@ dpkg -x "$deb" "$root"
 # The layout the program relies on: its libraries and help beside it, reached through the
 # command on the PATH.
 [ "$(readlink -f "$root/usr/bin/dmm-panel")" = "$root/usr/lib/dmm-panel/dmm" ] || fail "usr/bin/dmm-panel does not lead to the program"
-for f in libvxm.so libvisaload.so libvisasim.so dmm.chm; do
+for f in libvxm.so libvisaload.so libvisasim.so libvisalan.so dmm.chm; do
   [ -f "$root/usr/lib/dmm-panel/$f" ] || fail "usr/lib/dmm-panel/$f is missing"
 done
 desktop=$root/usr/share/applications/dmm-panel.desktop
@@ -29,7 +29,7 @@ grep -q '^Name\[ru\]=' "$desktop" || fail "the desktop entry has no Russian name
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is missing"
 [ -f "$root/usr/share/metainfo/dmm-panel.metainfo.xml" ] || fail "the AppStream metainfo is missing"
-for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
+for var in DMM_STATION DMM_VISA_LIBRARY DMM_VXI11 DMM_VISA_TRACE; do
   zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
 done
 [ -f "$root/usr/share/man/man1/dmm-read.1.gz" ] || fail "the man page of dmm-read is missing"
