@@ -223,6 +223,16 @@ ViStatus lan_link_open(const LanAddress &a, bool lock, uint32_t lock_timeout_ms,
   return VI_SUCCESS;
 }
 
+LanLink *lan_link_on(int fd, int32_t lid, size_t max_write) {
+  auto *l = new LanLink;
+  l->fd = fd;
+  l->reader = vxi11::MakeRecordReader(fd);
+  l->lid = lid;
+  l->linked = true;
+  l->max_write = std::clamp<size_t>(max_write, kMinRecvSize, vxi11::DATA_CAP);
+  return l;
+}
+
 void lan_link_close(LanLink *l) {
   if (l == nullptr) return;
   if (l->linked && !l->broken) {

@@ -21,6 +21,9 @@ struct LanLink;
 // Fails with the status and, in *why, the reason for the trace.
 ViStatus lan_link_open(const LanAddress &a, bool lock, uint32_t lock_timeout_ms, uint32_t timeout_ms,
                        LanLink **out, std::string *why);
+// A link made already on a connected socket fd, which it then owns: for the reply decoding's
+// fuzz target.
+LanLink *lan_link_on(int fd, int32_t lid, size_t max_write);
 // Destroys the link (without waiting long for a server that does not answer) and closes.
 void lan_link_close(LanLink *link);
 // True once a call missed its deadline or the connection ended.

@@ -110,6 +110,7 @@ ViStatus lan_module_devices(const LanAddress &module, std::vector<LanDevice> *ou
       st = lan_link_open(module, false, 0, kModuleTimeoutMs, &link, why);
     }
     if (st >= 0 || link != nullptr) st = device_by_device(link, out, why);
+    if (st < 0) *why = first + "; " + *why;
   }
   if (link != nullptr) lan_link_close(link);
   return st;
