@@ -80,8 +80,10 @@ Lan lan;
 
 void configure() {
   trace::Open();
+  // Unset (a client that loads this library itself): LAN instruments by name only.
+  const char *modules = std::getenv("DMM_VXI11");
   std::string message;
-  if (!lan_parse_modules(std::getenv("DMM_VXI11"), &lan.modules, &message)) {
+  if (modules != nullptr && !lan_parse_modules(modules, &lan.modules, &message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
     lan.modules.clear();
     lan.config_status = VI_ERROR_INV_SETUP;
