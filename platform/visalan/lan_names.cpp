@@ -138,7 +138,10 @@ bool lan_parse_gpib_vxi(const std::string &name, uint16_t *intf, uint16_t *la) {
   if (p > 8 && !whole_number(name.substr(8, p - 8), 0xFFFF, &board)) return false;
   if (name.compare(p, 2, "::") != 0) return false;
   std::vector<std::string> fields = split_fields(name.substr(p + 2));
-  if (fields.size() == 2 && same_word(fields[1], "INSTR")) fields.pop_back();
+  if (fields.size() >= 2 && same_word(fields.back(), "INSTR")) fields.pop_back();
+  // pyvisa, which knows no GPIB-VXI names, reads them as GPIB ones and writes a secondary
+  // address 0 into them: GPIB-VXI0::24::0::INSTR.
+  if (fields.size() == 2 && fields[1] == "0") fields.pop_back();
   if (fields.size() != 1 || !whole_number(fields[0], 0xFFFF, &address)) return false;
   *intf = (uint16_t)board;
   *la = (uint16_t)address;

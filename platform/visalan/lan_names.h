@@ -22,7 +22,8 @@ bool lan_parse_address(const std::string &name, bool strict, LanAddress *out, st
 // naming the entry and what is wrong in *message.
 bool lan_parse_modules(const char *text, std::vector<LanAddress> *out, std::string *message);
 
-// Parses GPIB-VXI<i>::<LA>[::INSTR]; false for any other name.
+// Parses GPIB-VXI<i>::<LA>[::INSTR] (also with the secondary address 0 that pyvisa writes into
+// it); false for any other name.
 bool lan_parse_gpib_vxi(const std::string &name, uint16_t *intf, uint16_t *la);
 
 // The canonical name of each kind.

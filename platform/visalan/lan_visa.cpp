@@ -380,15 +380,17 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
     }
     if ((mode & ~(VI_EXCLUSIVE_LOCK | VI_SHARED_LOCK | VI_LOAD_CONFIG)) != 0 || (mode & VI_SHARED_LOCK) != 0)
       return VI_ERROR_INV_ACC_MODE;  // VXI-11 has exclusive locks only
+    if (name == nullptr) return VI_ERROR_INV_RSRC_NAME;
+    uint16_t intf = 0, la = 0;
+    const bool mainframe = lan_parse_gpib_vxi(name, &intf, &la);
     RsrcName p;
-    if (name == nullptr || !rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+    if (!mainframe && !rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
     auto s = std::make_shared<Session>();
     s->kind = SESSION_INSTR;
     s->rm = rm;
     s->timeout_ms = kDefaultTimeoutMs;
-    uint16_t intf = 0, la = 0;
     std::string why;
-    if (p.intf_type == VI_INTF_GPIB_VXI && p.rsrc_class == "INSTR" && lan_parse_gpib_vxi(name, &intf, &la)) {
+    if (mainframe) {
       size_t modules;
       {
         std::lock_guard<std::mutex> g(lan.lock);

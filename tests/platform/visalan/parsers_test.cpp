@@ -89,7 +89,7 @@ TEST(LanNames, MainframeInstrumentsAreNamedByInterfaceAndLogicalAddress) {
   } cases[] = {
       {"GPIB-VXI0::24::INSTR", 0, 24}, {"gpib-vxi12::0", 12, 0},     {"GPIB-VXI::8::INSTR", 0, 8},
       {"GPIB-VXI0::24::BACKPLANE", -1, -1}, {"GPIB-VXI0::x::INSTR", -1, -1}, {"GPIB0::24::INSTR", -1, -1},
-      {"GPIB-VXI0::::INSTR", -1, -1},
+      {"GPIB-VXI0::::INSTR", -1, -1},       {"GPIB-VXI0::24::0::INSTR", 0, 24}, {"GPIB-VXI0::24::1::INSTR", -1, -1},
   };
   for (const auto &c : cases) {
     uint16_t intf = 0, la = 0;
