@@ -50,11 +50,15 @@ TEST(LoaderChoice, DmmVxi11ComesBeforeTheStationAndAfterANamedLibrary) {
 }
 
 TEST(LoaderChoice, TheLanLibrarysInstrumentsComeThroughTheLoaderAndItsTrace) {
+  // The child runs this test again up to its death statement, with a gateway of its own: a
+  // child forked beside the gateway's threads cannot end cleanly under the sanitizers.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   FakeGateway gw;
   gw.dlist = kDeviceList;
   gw.linkable = {"gpib0,9"};
   ASSERT_TRUE(gw.Start());
-  const std::string trace = std::string(::testing::TempDir()) + "loader-choice-" + std::to_string(getpid()) + ".log";
+  const std::string trace = TEST_OUTPUT_DIR "/loader-choice-trace.log";
+  std::remove(trace.c_str());
   const std::string modules = module_name(gw.port);
   EXPECT_EXIT(
       {
@@ -67,7 +71,7 @@ TEST(LoaderChoice, TheLanLibrarysInstrumentsComeThroughTheLoaderAndItsTrace) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("/libvisalan.so\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("# visalan: GPIB-VXI0 (" + modules + "): 5 devices"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("): 5 devices"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("viFindRsrc rm="), std::string::npos) << text.str();
   std::remove(trace.c_str());
 }
