@@ -128,7 +128,7 @@ TEST_F(LanTest, AnUnreachableModuleIsSkippedAndNoneReachableIsNotFoundWithTheRea
   EXPECT_EQ(st, VI_ERROR_RSRC_NFOUND);
   std::string trace = OwnTrace();
   EXPECT_NE(trace.find("GPIB-VXI0 (" + module_name(dead) + ") skipped: cannot connect to 127.0.0.1:" +
-                       std::to_string(dead) + ": Connection refused"),
+                       std::to_string(dead) + ": "),  // and the system's reason, in the locale's words
             std::string::npos)
       << trace;
   EXPECT_NE(trace.find("no command module could be reached"), std::string::npos) << trace;
