@@ -105,28 +105,45 @@ RecordReader MakeRecordReader(int fd) {
   return r;
 }
 
+namespace {
+
+// Appends the next fragment to record, which may then hold at most cap bytes.
+IoResult AppendFragment(RecordReader &r, std::vector<uint8_t> &record, size_t cap, int64_t deadline, bool *last) {
+  uint8_t mark[4];
+  for (int i = 0; i < 4; ++i) {
+    IoResult f = Fill(r, deadline);
+    if (f != IoResult::OK) return f;
+    mark[i] = r.buffer[r.begin++];
+  }
+  uint32_t word = (uint32_t)mark[0] << 24 | (uint32_t)mark[1] << 16 | (uint32_t)mark[2] << 8 | mark[3];
+  size_t length = word & ~LAST_FRAGMENT;
+  if (length > cap - record.size()) return IoResult::TOO_LONG;
+  while (length > 0) {
+    IoResult f = Fill(r, deadline);
+    if (f != IoResult::OK) return f;
+    size_t take = r.end - r.begin < length ? r.end - r.begin : length;
+    record.insert(record.end(), r.buffer.begin() + (long)r.begin, r.buffer.begin() + (long)(r.begin + take));
+    r.begin += take;
+    length -= take;
+  }
+  *last = (word & LAST_FRAGMENT) != 0;
+  return IoResult::OK;
+}
+
+}  // namespace
+
 IoResult ReadRecord(RecordReader &r, std::vector<uint8_t> &record, size_t cap, int64_t deadline) {
   record.clear();
   for (;;) {
-    uint8_t mark[4];
-    for (int i = 0; i < 4; ++i) {
-      IoResult f = Fill(r, deadline);
-      if (f != IoResult::OK) return f;
-      mark[i] = r.buffer[r.begin++];
-    }
-    uint32_t word = (uint32_t)mark[0] << 24 | (uint32_t)mark[1] << 16 | (uint32_t)mark[2] << 8 | mark[3];
-    size_t length = word & ~LAST_FRAGMENT;
-    if (length > cap - record.size()) return IoResult::TOO_LONG;
-    while (length > 0) {
-      IoResult f = Fill(r, deadline);
-      if (f != IoResult::OK) return f;
-      size_t take = r.end - r.begin < length ? r.end - r.begin : length;
-      record.insert(record.end(), r.buffer.begin() + (long)r.begin, r.buffer.begin() + (long)(r.begin + take));
-      r.begin += take;
-      length -= take;
-    }
-    if (word & LAST_FRAGMENT) return IoResult::OK;
+    bool last = false;
+    IoResult f = AppendFragment(r, record, cap, deadline, &last);
+    if (f != IoResult::OK || last) return f;
   }
+}
+
+IoResult ReadFragment(RecordReader &r, std::vector<uint8_t> &fragment, size_t cap, int64_t deadline, bool *last) {
+  fragment.clear();
+  return AppendFragment(r, fragment, cap, deadline, last);
 }
 
 }  // namespace vxi11

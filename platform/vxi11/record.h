@@ -47,5 +47,8 @@ RecordReader MakeRecordReader(int fd);
 // Reads the next whole record, its fragments joined, into record (replacing what it held).
 // Memory grows only with the bytes that arrive, never with what a mark claims.
 IoResult ReadRecord(RecordReader &r, std::vector<uint8_t> &record, size_t cap, int64_t deadline);
+// Reads the next fragment alone into fragment, *last telling whether its mark ends the
+// record: for the replies of portmappers that leave the last-fragment bit out.
+IoResult ReadFragment(RecordReader &r, std::vector<uint8_t> &fragment, size_t cap, int64_t deadline, bool *last);
 
 }  // namespace vxi11
