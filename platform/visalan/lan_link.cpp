@@ -33,6 +33,7 @@ struct LanLink {
   size_t max_write = 0;
   bool linked = false;
   bool broken = false;
+  bool first_fragment = false;  // a reply is its first fragment, whatever its mark says
 };
 
 namespace {
@@ -124,7 +125,9 @@ ViStatus call(LanLink *l, uint32_t prog, uint32_t vers, uint32_t proc, int64_t d
   vxi11::IoResult r = vxi11::SendRecord(l->fd, l->out, deadline);
   if (r != vxi11::IoResult::OK) return io_failure(l, r, why);
   for (;;) {
-    r = vxi11::ReadRecord(l->reader, l->record, vxi11::RECORD_CAP, deadline);
+    bool last = true;
+    r = l->first_fragment ? vxi11::ReadFragment(l->reader, l->record, vxi11::RECORD_CAP, deadline, &last)
+                          : vxi11::ReadRecord(l->reader, l->record, vxi11::RECORD_CAP, deadline);
     if (r != vxi11::IoResult::OK) return io_failure(l, r, why);
     vxi11::Decoder d = vxi11::MakeDecoder(l->record.data(), l->record.size());
     vxi11::Reply reply;
@@ -160,6 +163,7 @@ uint16_t core_port(const std::string &host, int64_t deadline, std::string *why) 
     return 0;
   }
   pm.reader = vxi11::MakeRecordReader(pm.fd);
+  pm.first_fragment = true;  // some portmappers leave the last-fragment bit out of their reply
   uint32_t port = 0;
   std::string failure;
   ViStatus st = call(

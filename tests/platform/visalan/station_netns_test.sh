@@ -2,7 +2,8 @@
 # The LAN library against dmm-station in a network namespace of the test's own, with the
 # station's portmapper on port 111 there: station_client.py's checks and its comparison with
 # pyvisa-py, dmm-read's list and readings, the panel's discovery and opening (the scripted
-# program, when given), and a second station without a portmapper reached through ,PORT.
+# program, when given), and a station without a portmapper reached through ,PORT and through
+# a portmapper whose reply lacks the last-fragment bit.
 #   station_netns_test.sh DMM_STATION DMM_READ LIBVISALAN STATION_YAML CLIENT_PY [DMM_SCRIPTED]
 set -u
 station=$1 reader=$2 library=$3 yaml=$4 client=$5 scripted=${6:-}
@@ -40,6 +41,23 @@ start_station() {
   fail "dmm-station did not say it was ready: $(cat "$out")"
 }
 
+# A station without a portmapper, through the ,PORT form, and through a portmapper whose
+# reply lacks the last-fragment bit.
+start_station
+list=$(DMM_VXI11="TCPIP0::127.0.0.1,$port::gpib0,9::INSTR" timeout 60 "$reader" --list) ||
+  fail "dmm-read --list through ,$port: $list"
+listed=$(printf 'GPIB-VXI0::24::INSTR\nGPIB-VXI0::32::INSTR')
+[ "$(echo "$list" | tail -n +2 | cut -f1)" = "$listed" ] || fail "through ,$port: $list"
+/usr/bin/python3 "$(dirname "$client")/lax_portmapper.py" "$port" >"$dir/pm.out" 2>&1 &
+lax=$!
+pids+=("$lax")
+for _ in $(seq 100); do grep -q ready "$dir/pm.out" && break; sleep 0.1; done
+list=$(DMM_VXI11='TCPIP0::127.0.0.1::gpib0,9::INSTR' timeout 60 "$reader" --list) ||
+  fail "dmm-read --list through the lax portmapper: $list"
+[ "$(echo "$list" | tail -n +2 | cut -f1)" = "$listed" ] || fail "through the lax portmapper: $list"
+kill "$lax"
+{ wait "$lax"; } 2>/dev/null
+
 start_station --portmapper
 mapped_pid=$pid
 export DMM_VXI11='TCPIP0::127.0.0.1::gpib0,9::INSTR'
@@ -58,13 +76,6 @@ if [ -n "$scripted" ]; then
   grep -q 'chosen: GPIB-VXI0::32::INSTR, model 324' "$dir/panel.out" || fail "the panel chose: $(cat "$dir/panel.out")"
   grep -q ' viOpen rm=0x[0-9A-F]* name="GPIB-VXI0::32::INSTR" mode=0 ' "$dir/panel.log" || fail "no trace of the open"
 fi
-
-# A station without a portmapper, through the ,PORT form.
-start_station
-list=$(DMM_VXI11="TCPIP0::127.0.0.1,$port::gpib0,9::INSTR" timeout 60 "$reader" --list) ||
-  fail "dmm-read --list through ,$port: $list"
-[ "$(echo "$list" | tail -n +2 | cut -f1)" = "$(printf 'GPIB-VXI0::24::INSTR\nGPIB-VXI0::32::INSTR')" ] ||
-  fail "through ,$port: $list"
 
 # The library's own checks, with pyvisa-py beside it; the station is killed at the end.
 /usr/bin/python3 "$client" "$library" "$mapped_pid" || fail "station_client.py"
