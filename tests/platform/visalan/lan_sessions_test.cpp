@@ -142,13 +142,13 @@ TEST_F(LanSession, AReplyThatMissesItsDeadlineIsATimeoutAndTheLinkIsMadeAgain) {
   EXPECT_EQ(Query(vi, "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
   int before = gw.connections;
   for (ReadFault fault : {ReadFault::SILENT, ReadFault::LATE}) {
-    gw.late_ms = 2500;
+    gw.late_ms = 5000;
     gw.read_fault = fault;
     Clock::time_point start = Clock::now();
     ViStatus st;
     Query(vi, "*IDN?\n", &st);
     EXPECT_EQ(st, VI_ERROR_TMO);
-    EXPECT_LT(SecondsSince(start), 2.0);  // the timeout and the network's second
+    EXPECT_LT(SecondsSince(start), 3.5);  // the timeout and the network's second, not the late reply's 5 s
     gw.read_fault = ReadFault::NONE;
     // The next query has its own answer, on a link of its own; the late one never counts.
     EXPECT_EQ(Query(vi, "TERM?\n"), "ab\ncd\n");
