@@ -310,7 +310,7 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
     std::lock_guard<std::mutex> g(lan.lock);
     if (!find_session(rm, SESSION_RM)) return VI_ERROR_INV_OBJECT;  // closed meanwhile
     if (reached == 0) {
-      lan_note("no command module could be reached");
+      lan_note(modules == 0 ? "no command module to ask: DMM_VXI11 is not set" : "no command module could be reached");
       return VI_ERROR_RSRC_NFOUND;
     }
     auto s = std::make_shared<Session>();
