@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/visalan/lan_devices.h"
+#include "platform/visalan/lan_modules.h"
 #include "platform/visalan/lan_names.h"
 #include "platform/visalan/lan_status.h"
 
@@ -98,6 +99,18 @@ TEST(LanNames, MainframeInstrumentsAreNamedByInterfaceAndLogicalAddress) {
     EXPECT_EQ(ok ? la : -1, c.la) << c.name;
   }
   EXPECT_EQ(lan_gpib_vxi_name(1, 8), "GPIB-VXI1::8::INSTR");
+}
+
+TEST(LanNames, AnInstrumentIsTheModulesPrimaryAddressWithItsSecondary) {
+  const struct {
+    const char *module, *expected;
+    unsigned la;
+  } cases[] = {{"gpib0,9", "gpib0,9,3", 24}, {"gpib0,9,0", "gpib0,9,3", 24}, {"gpib1,7", "gpib1,7,0", 0},
+               {"hpib,9", "hpib,9,31", 248}};
+  for (const auto &c : cases) {
+    LanAddress module{0, "gw", 0, c.module};
+    EXPECT_EQ(lan_instrument_address(module, c.la).device, c.expected) << c.module;
+  }
 }
 
 std::string devices(const std::vector<LanDevice> &list) {
