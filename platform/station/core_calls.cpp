@@ -181,7 +181,10 @@ int32_t FetchAnswer(CoreSession &s, Link &l, const ReadParms &p, uint32_t xid) {
     EndRead(c);
     return ERR_ABORT;
   }
-  if (EndRead(c)) return ERR_ABORT;
+  if (EndRead(c)) {
+    l.unread.clear();  // the answer of an aborted read is dropped with it
+    return ERR_ABORT;
+  }
   return ErrorOf(st);
 }
 
