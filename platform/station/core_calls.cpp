@@ -14,6 +14,8 @@ namespace {
 
 using namespace vxi11;
 
+constexpr size_t READ_CHUNK = 64 * 1024;
+
 // Runs op on the link's session; when another link holds the lock and the flags say
 // WAITLOCK, waits up to lock_timeout for it, holds it for op and gives it back.
 template <typename Op>
@@ -76,7 +78,17 @@ Link *Find(CoreSession &s, int32_t lid) {
   return at == s.links.end() ? nullptr : at->second.get();
 }
 
+// Forgets the message a link's device_write pieces were making, and its room.
+void DropMessage(Link &l) {
+  ReleaseMessageBytes(l.message.size());
+  if (l.message.capacity() > READ_CHUNK)
+    std::string().swap(l.message);
+  else
+    l.message.clear();
+}
+
 void CloseLink(std::unique_ptr<Link> &l) {
+  DropMessage(*l);
   UnregisterLink(l->lid);
   if (l->vi != VI_NULL) viClose(l->vi);
   ReleaseLink();
@@ -119,8 +131,14 @@ CreateLinkResp CreateLink(CoreSession &s, const CreateLinkParms &p) {
 WriteResp DeviceWrite(Link &l, const WriteParms &p) {
   WriteResp r;
   if (l.message.size() + p.data.size() > DATA_CAP) {
-    l.message.clear();
+    DropMessage(l);
     r.error = ERR_PARAMETER;
+    return r;
+  }
+  // Messages still being made hold memory of all links together: within a bound.
+  if (!ReserveMessageBytes(p.data.size())) {
+    DropMessage(l);
+    r.error = ERR_OUT_OF_RESOURCES;
     return r;
   }
   l.message.append(p.data);
@@ -140,7 +158,7 @@ WriteResp DeviceWrite(Link &l, const WriteParms &p) {
     }));
   }
   if (r.error != ERR_NONE) r.size = 0;
-  l.message.clear();
+  DropMessage(l);
   return r;
 }
 
@@ -163,17 +181,24 @@ int32_t FetchAnswer(CoreSession &s, Link &l, const ReadParms &p, uint32_t xid) {
   } else {
     if (l.visa_timeout != p.io_timeout && viSetAttribute(l.vi, VI_ATTR_TMO_VALUE, p.io_timeout) >= 0)
       l.visa_timeout = p.io_timeout;
-    size_t want = std::min<size_t>(p.request_size, DATA_CAP);
-    s.read_buffer.resize(want);
-    ViUInt32 got = 0;
-    st = WithLockWait(l, p.flags, p.lock_timeout, [&] {
-      return viRead(l.vi, (ViBuf)s.read_buffer.data(), (ViUInt32)want, &got);
-    });
-    if (st >= 0) {
-      l.unread.assign(s.read_buffer.data(), got);
-      l.unread_end = st != VI_SUCCESS_MAX_CNT;
+    // In chunks, so that memory follows what the device answers, not what a read asks for.
+    const size_t want = std::min<size_t>(p.request_size, DATA_CAP);
+    s.read_buffer.resize(READ_CHUNK);
+    l.unread.clear();
+    for (;;) {
+      ViUInt32 ask = (ViUInt32)std::min(want - l.unread.size(), READ_CHUNK), got = 0;
+      ViStatus chunk = WithLockWait(l, p.flags, p.lock_timeout, [&] {
+        return viRead(l.vi, (ViBuf)s.read_buffer.data(), ask, &got);
+      });
+      if (chunk < 0) {
+        if (l.unread.empty()) st = chunk;
+        break;
+      }
+      st = chunk;
+      l.unread.append(s.read_buffer.data(), got);
+      l.unread_end = chunk != VI_SUCCESS_MAX_CNT;
+      if (l.unread_end || l.unread.size() >= want) break;
     }
-    if (s.read_buffer.capacity() > 256 * 1024) s.read_buffer = {};
   }
   // Nothing came within the simulator's reckoning: the answer is the timeout, once
   // io_timeout has passed as it would on the bus.
@@ -181,7 +206,10 @@ int32_t FetchAnswer(CoreSession &s, Link &l, const ReadParms &p, uint32_t xid) {
     EndRead(c);
     return ERR_ABORT;
   }
-  if (EndRead(c)) return ERR_ABORT;
+  if (EndRead(c)) {
+    l.unread.clear();  // the answer of an aborted read is dropped with it
+    return ERR_ABORT;
+  }
   return ErrorOf(st);
 }
 
@@ -247,7 +275,7 @@ ErrorResp Generic(Link &l, const GenericParms &p, uint32_t proc) {
     r.error = ErrorOf(WithLockWait(l, p.flags, p.lock_timeout, [&] { return viClear(l.vi); }));
   }
   if (proc == DEVICE_CLEAR && r.error == ERR_NONE) {
-    l.message.clear();
+    DropMessage(l);
     l.unread.clear();
   }
   return r;

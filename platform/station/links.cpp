@@ -14,6 +14,7 @@ namespace {
 
 std::mutex registry_lock;
 int links_in_all = 0;
+size_t message_bytes = 0;
 int32_t last_lid = 0;
 std::map<int32_t, std::weak_ptr<Connection>> connection_of;
 
@@ -29,6 +30,18 @@ bool ReserveLink() {
 void ReleaseLink() {
   std::lock_guard<std::mutex> g(registry_lock);
   --links_in_all;
+}
+
+bool ReserveMessageBytes(size_t bytes) {
+  std::lock_guard<std::mutex> g(registry_lock);
+  if (bytes > PENDING_MESSAGE_BYTES - message_bytes) return false;
+  message_bytes += bytes;
+  return true;
+}
+
+void ReleaseMessageBytes(size_t bytes) {
+  std::lock_guard<std::mutex> g(registry_lock);
+  message_bytes -= bytes;
 }
 
 int32_t NewLinkId() {

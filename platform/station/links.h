@@ -14,6 +14,8 @@ namespace station {
 
 constexpr int LINKS_PER_CONNECTION = 64;
 constexpr int LINKS_IN_ALL = 1024;
+// The bytes of device_write messages still waiting for their END, of all links together.
+constexpr size_t PENDING_MESSAGE_BYTES = 64u << 20;
 
 // A core-channel connection. Its replies go out from its own thread, except the one to a
 // read that device_abort ends, which the abort channel sends.
@@ -49,6 +51,9 @@ extern uint16_t abort_port;
 // Counts a new link against the bound of all links; false when it is reached.
 bool ReserveLink();
 void ReleaseLink();
+// Counts bytes of a message being made against PENDING_MESSAGE_BYTES; false past it.
+bool ReserveMessageBytes(size_t bytes);
+void ReleaseMessageBytes(size_t bytes);
 // A link id never given before in this process.
 int32_t NewLinkId();
 // Which connection a link belongs to, for device_abort.

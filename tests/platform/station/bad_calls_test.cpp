@@ -57,6 +57,25 @@ TEST_F(BadCalls, AMessageOverOneMebibyteIsAParameterError) {
   EXPECT_EQ(Write(*c, lid, std::string(DATA_CAP - 6, ' ') + "*IDN?\n", FLAG_END), 0);
 }
 
+TEST_F(BadCalls, MessagesWaitingForTheirEndAreBoundedInAll) {
+  // 64 links with nearly 1 MiB each come within 384 bytes of the bound of 64 MiB: 1000
+  // bytes more are out of resources.
+  std::string megabyte(DATA_CAP - 6, ' ');
+  auto c = Client();
+  std::vector<int32_t> lids(64);
+  for (int32_t &lid : lids) {
+    ASSERT_EQ(CreateLink(*c, "gpib0,9,3", &lid), 0);
+    ASSERT_EQ(Write(*c, lid, megabyte, 0), 0);
+  }
+  auto other = Client();
+  int32_t lid = 0;
+  ASSERT_EQ(CreateLink(*other, "gpib0,9,3", &lid), 0);
+  EXPECT_EQ(Write(*other, lid, std::string(1000, ' '), 0), ERR_OUT_OF_RESOURCES);
+  // A message ended gives its room back.
+  EXPECT_EQ(Write(*c, lids[0], "*IDN?\n", FLAG_END), 0);
+  EXPECT_EQ(Query(*other, lid, "*IDN?"), "VXM,VK-9,10024,1.0\n");
+}
+
 TEST_F(BadCalls, MalformedCallsGetAnRpcErrorOrAClosedConnection) {
   int32_t lid = 0;
   auto linked = Linked("gpib0,9,3", &lid);
@@ -120,7 +139,20 @@ TEST_F(BadCalls, MalformedCallsGetAnRpcErrorOrAClosedConnection) {
   }
 }
 
-TEST_F(BadCalls, ThreeHundredConnectionsAtOnceAreServedWithinBoundedMemory) {
+TEST_F(BadCalls, ThreeHundredConnectionsAtOnceAreServedWithinBoundedMemoryAfterLongAndBadRecords) {
+  // Messages of 1 MiB, records over the cap and marks of 2 GiB first, on connections that
+  // stay open: what they held must be given back.
+  std::vector<std::unique_ptr<CoreClient>> heavy;
+  std::string megabyte(DATA_CAP, ' ');
+  for (int i = 0; i < 20; ++i) {
+    int32_t lid = 0;
+    heavy.push_back(Linked("gpib0,9,3", &lid));
+    EXPECT_EQ(Write(*heavy.back(), lid, megabyte, 0), 0);
+    EXPECT_EQ(Write(*heavy.back(), lid, "x", FLAG_END), ERR_PARAMETER);
+    auto bad = Client();
+    std::string mark = Mark(i % 2 ? 0x7FFFFFFF : RECORD_CAP + 1);
+    ASSERT_EQ(WriteAll(bad->fd, mark.data(), mark.size(), DeadlineAfter(1000)), IoResult::OK);
+  }
   std::vector<std::unique_ptr<CoreClient>> clients;
   for (int i = 0; i < 300; ++i) {
     clients.push_back(Client());

@@ -40,10 +40,11 @@ stop_station() {
 
 check_clients() {
   /usr/bin/python3 "$clients" "$library" "$station" || status=1
-  # lxi scpi opens inst0: the first multimeter.
-  answer=$(timeout 20 lxi scpi -a 127.0.0.1 "*IDN?")
+  # lxi scpi opens inst0: the first multimeter. The sanitizer's run-time that python needs
+  # for a sanitized simulator is no part of lxi.
+  answer=$(timeout 20 env -u LD_PRELOAD lxi scpi -a 127.0.0.1 "*IDN?")
   [ "$answer" = "VXM,VK-9,10024,1.0" ] || { echo "FAIL: lxi scpi *IDN? gave '$answer'"; status=1; }
-  answer=$(timeout 20 lxi scpi -a 127.0.0.1 "READ?")
+  answer=$(timeout 20 env -u LD_PRELOAD lxi scpi -a 127.0.0.1 "READ?")
   [ "$answer" = "+1.23456700E+00" ] || { echo "FAIL: lxi scpi READ? gave '$answer'"; status=1; }
 }
 

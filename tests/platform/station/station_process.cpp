@@ -11,7 +11,7 @@
 #include <fstream>
 
 bool StartStation(StationProcess *s, const std::string &program, const std::vector<std::string> &args,
-                  std::string *output) {
+                  std::string *output, const std::vector<std::string> &environment) {
   int out[2];
   if (pipe(out) != 0) return false;
   std::vector<char *> argv{(char *)program.c_str()};
@@ -22,6 +22,7 @@ bool StartStation(StationProcess *s, const std::string &program, const std::vect
     dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
+    for (const std::string &entry : environment) putenv((char *)entry.c_str());
     execv(program.c_str(), argv.data());
     _exit(127);
   }

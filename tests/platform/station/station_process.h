@@ -13,8 +13,9 @@ struct StationProcess {
 };
 
 // Starts program with arguments; false (with what it printed) when no ready line came.
+// environment: NAME=VALUE entries added to the test's own.
 bool StartStation(StationProcess *s, const std::string &program, const std::vector<std::string> &args,
-                  std::string *output);
+                  std::string *output, const std::vector<std::string> &environment = {});
 // Sends SIGTERM and waits; the exit status as waitpid gives it.
 int StopStation(StationProcess *s);
 // The resident memory of the process in KiB, from /proc.
