@@ -12,10 +12,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 77
 fi
 if [ -z "${DMM_LAN_NETNS:-}" ]; then
-  DMM_LAN_NETNS=1 unshare -n "$0" "$@"
-  rc=$?
-  [ $rc -ne 125 ] || { echo "skipped: unshare -n failed"; exit 77; }
-  exit $rc
+  unshare -n true 2>/dev/null || { echo "skipped: cannot make a network namespace (unshare -n)"; exit 77; }
+  DMM_LAN_NETNS=1 exec unshare -n "$0" "$@"
 fi
 ip link set lo up || { echo "skipped: no loopback in the namespace"; exit 77; }
 [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import pyvisa, pyvisa_py' 2>/dev/null ||
