@@ -11,10 +11,12 @@ cd "$(dirname "$0")/.."
 panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libxcb-cursor-dev qt6-translations-l10n fonts-liberation2
                 libgl-dev libyaml-dev fp-utils xchm)
 # The tests, benchmarks and fuzzing on top of the panel's; locales has the sources of the
-# ru_RU.UTF-8 locale the tests run in, python3 runs the check of number conversions.
+# ru_RU.UTF-8 locale the tests run in, python3 runs the check of number conversions;
+# pyvisa-py, lxi-tools, rpcbind and iproute2 (ip, for a network namespace's loopback) for
+# the tests on the network.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
                xvfb xauth locales openbox xdotool x11-utils libxcb-xfixes0-dev dbus-daemon at-spi2-core
-               python3-pyatspi python3)
+               python3-pyatspi python3 python3-pyvisa-py lxi-tools rpcbind iproute2)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)
 

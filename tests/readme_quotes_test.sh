@@ -33,6 +33,7 @@ if [ -n "$visaload" ] && [ -x /usr/bin/python3 ]; then
   check "a VISA library that cannot be loaded" "" \
     env DMM_VISA_LIBRARY=/opt/visa/libvisa.so /usr/bin/python3 -c "$open_rm" "$visaload"
   check "a station file that cannot be read" "" env DMM_STATION=my.yaml /usr/bin/python3 -c "$open_rm" "$visaload"
+  check "a malformed DMM_VXI11" "" env DMM_VXI11=TCPIP0::gw.example,0::gpib0,9::INSTR /usr/bin/python3 -c "$open_rm" "$visaload"
 fi
 [ $failed -eq 0 ] && echo "the README quotes the program"
 exit $failed

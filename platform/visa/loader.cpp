@@ -1,6 +1,7 @@
 // Forwards the VISA functions to the library picked at the first call: DMM_VISA_LIBRARY,
-// else the bundled simulator when DMM_STATION is set, else a system VISA library under
-// its usual names, else the bundled simulator with its built-in station.
+// else the bundled LAN library when DMM_VXI11 is set, else the bundled simulator when
+// DMM_STATION is set, else a system VISA library under its usual names, else the bundled
+// simulator with its built-in station.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -78,15 +79,16 @@ constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL;
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND;
 #endif
 
-std::string bundled_simulator() {
+// A library of ours, found beside the loader.
+std::string bundled(const char *name) {
   Dl_info info{};
   std::string dir;
-  if (dladdr((void *)&bundled_simulator, &info) != 0 && info.dli_fname != nullptr) {
+  if (dladdr((void *)&bundled, &info) != 0 && info.dli_fname != nullptr) {
     dir = info.dli_fname;
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
   }
-  return dir + "libvisasim.so";
+  return dir + name;
 }
 
 // Binds every function of handle; false (with the missing name in *missing) if one lacks.
@@ -133,6 +135,11 @@ void choose() {
     load(named);
     return;
   }
+  // Set even to nothing: the LAN library then says what is wrong with it.
+  if (std::getenv("DMM_VXI11") != nullptr) {
+    if (!load(bundled("libvisalan.so"))) trace::NoteLibrary(nullptr);
+    return;
+  }
   if (dmm_station_path() == nullptr) {
     for (const char *name : kSystemLibraries) {
       void *handle = dlopen(name, kOpenFlags);
@@ -148,7 +155,7 @@ void choose() {
       dlclose(handle);
     }
   }
-  if (!load(bundled_simulator())) trace::NoteLibrary(nullptr);
+  if (!load(bundled("libvisasim.so"))) trace::NoteLibrary(nullptr);
 }
 
 bool ready() {

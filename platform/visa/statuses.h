@@ -33,6 +33,7 @@
   X(VI_ERROR_ATTR_READONLY, "The attribute is read-only.", "Атрибут доступен только для чтения") \
   X(VI_ERROR_INV_LOCK_TYPE, "The lock type is neither exclusive nor shared.", nullptr) \
   X(VI_ERROR_INV_ACCESS_KEY, "The access key is not a valid key.", nullptr) \
+  X(VI_ERROR_ABORT, "User abort occurred during transfer.", "Обмен с прибором прерван") \
   X(VI_ERROR_RAW_WR_PROT_VIOL, "Violation of raw write protocol occurred during transfer.", \
     "Нарушение протокола при передаче прибору") \
   X(VI_ERROR_RAW_RD_PROT_VIOL, "Violation of raw read protocol occurred during transfer.", \

@@ -43,6 +43,7 @@
 #define VI_ERROR_INV_PARAMETER ((ViStatus)0xBFFF0078)
 #define VI_ERROR_LIBRARY_NFOUND ((ViStatus)0xBFFF009E)
 // Errors that only a real bus or a remote resource gives; the driver explains them.
+#define VI_ERROR_ABORT ((ViStatus)0xBFFF0030)
 #define VI_ERROR_RAW_WR_PROT_VIOL ((ViStatus)0xBFFF0034)
 #define VI_ERROR_RAW_RD_PROT_VIOL ((ViStatus)0xBFFF0035)
 #define VI_ERROR_OUTP_PROT_VIOL ((ViStatus)0xBFFF0036)

@@ -18,6 +18,8 @@ table=(
   "fuzz_messages 4096 tests/platform/visasim/fuzz/seeds/messages"
   "fuzz_cp1251 1024 tests/ui/fuzz/seeds"
   "fuzz_state_load 256 tests/state/fuzz/seeds"
+  "fuzz_vxi11_requests 2048 tests/platform/station/fuzz/seeds"
+  "fuzz_lan_replies 65536 tests/platform/visalan/fuzz/seeds"
 )
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -24,7 +24,7 @@ dpkg -x "$deb" "$root"
 # The layout the program relies on: its libraries and help beside it, reached through the
 # command on the PATH.
 [ "$(readlink -f "$root/usr/bin/dmm-panel")" = "$root/usr/lib/dmm-panel/dmm" ] || fail "usr/bin/dmm-panel does not lead to the program"
-for f in libvxm.so libvisaload.so libvisasim.so dmm.chm; do
+for f in libvxm.so libvisaload.so libvisasim.so libvisalan.so dmm.chm; do
   [ -f "$root/usr/lib/dmm-panel/$f" ] || fail "usr/lib/dmm-panel/$f is missing"
 done
 desktop=$root/usr/share/applications/dmm-panel.desktop
@@ -32,7 +32,7 @@ grep -q '^Name\[ru\]=' "$desktop" || fail "the desktop entry has no Russian name
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon $icon is missing"
 [ -f "$root/usr/share/metainfo/dmm-panel.metainfo.xml" ] || fail "the AppStream metainfo is missing"
-for var in DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE; do
+for var in DMM_STATION DMM_VISA_LIBRARY DMM_VXI11 DMM_VISA_TRACE; do
   zgrep -q "$var" "$root/usr/share/man/man1/dmm-panel.1.gz" || fail "the man page does not document $var"
 done
 [ -f "$root/usr/share/man/man1/dmm-read.1.gz" ] || fail "the man page of dmm-read is missing"
@@ -85,4 +85,25 @@ xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 lines=$(cd "$scratch" && "$root/usr/bin/dmm-read" --count 2 2>reader.err) ||
   fail "the installed dmm-read failed: $(cat "$scratch/reader.err")"
 [ "$(wc -l <<<"$lines")" = 3 ] || fail "dmm-read gave not a header and two readings: $lines"
-echo "test-deb: $deb builds, passes lintian, opens the station's multimeter and reads from the command line"
+# The station on the network, installed: pyvisa-py reads through it. pyvisa-py asks the
+# portmapper, which --portmapper answers on port 111 in a network namespace of our own.
+[ "$(readlink -f "$root/usr/bin/dmm-station")" = "$root/usr/lib/dmm-panel/dmm-station" ] ||
+  fail "usr/bin/dmm-station does not lead to the program"
+[ -f "$root/usr/share/man/man1/dmm-station.1.gz" ] || fail "the man page of dmm-station is missing"
+if [ "$(id -u)" = 0 ] && unshare -n true 2>/dev/null; then
+  # shellcheck disable=SC2016
+  reading=$(unshare -n bash -c '
+    ip link set lo up
+    "$1/usr/bin/dmm-station" --portmapper "$2" >"$3/station.out" 2>&1 &
+    pid=$!
+    for _ in $(seq 100); do grep -q "^dmm-station: " "$3/station.out" && break; sleep 0.1; done
+    /usr/bin/python3 -c "import pyvisa; rm = pyvisa.ResourceManager(\"@py\")
+dmm = rm.open_resource(\"TCPIP0::127.0.0.1::inst0::INSTR\")
+print(dmm.query(\"READ?\").strip())"
+    kill -TERM $pid && wait $pid' _ "$root" "$here/station.yaml" "$scratch") ||
+    fail "the installed dmm-station gave no reading through pyvisa-py: $(cat "$scratch/station.out")"
+  [[ "$reading" =~ ^[+-][0-9.]+E[+-][0-9]+$ ]] || fail "the installed dmm-station's reading was '$reading'"
+else
+  echo "test-deb: skipped the network part: a network namespace of the test's own needs root"
+fi
+echo "test-deb: $deb builds, passes lintian, opens the station's multimeter, reads from the command line and over VXI-11"

@@ -177,6 +177,7 @@ struct LibraryRow {
 const LibraryRow kLibraries[] = {
     {"the VISA loader", VISALOAD_PATH, &kVisaCalls, OpenVisa, CloseVisa},
     {"the simulator", VISASIM_PATH, &kVisaCalls, OpenVisa, CloseVisa},
+    {"the LAN VISA library", VISALAN_PATH, &kVisaCalls, OpenVisa, CloseVisa},
     {"the driver", VXM_PATH, &kDriverCalls, OpenDriver, CloseDriver},
 };
 
