@@ -189,12 +189,19 @@ TEST_F(CoreChannel, DeviceAbortEndsAPendingReadWithErrorAbort) {
   ASSERT_TRUE(Connect(abort_channel, abort_port));
   Decoder d;
   ErrorResp aborted;
-  ASSERT_TRUE(RoundTrip(abort_channel, DEVICE_ASYNC, DEVICE_ABORT, [&](Encoder &e) { PutI32(e, lid); }, &d));
-  ASSERT_TRUE(Get(d, &aborted));
-  EXPECT_EQ(aborted.error, ERR_NONE);
+  // An abort that comes before the server has begun the read finds nothing to end: it is
+  // sent again until the read is answered, well before the reading's 5 s.
+  bool answered = false;
+  for (int tries = 0; tries < 30 && !answered; ++tries) {
+    ASSERT_TRUE(RoundTrip(abort_channel, DEVICE_ASYNC, DEVICE_ABORT, [&](Encoder &e) { PutI32(e, lid); }, &d));
+    ASSERT_TRUE(Get(d, &aborted));
+    EXPECT_EQ(aborted.error, ERR_NONE);
+    pollfd p{c->fd, POLLIN, 0};
+    answered = poll(&p, 1, 100) == 1;
+  }
   Reply r;
   ReadResp read;
-  ASSERT_TRUE(Receive(*c, &r, &d, 1000)) << "the read was not ended by the abort";
+  ASSERT_TRUE(answered && Receive(*c, &r, &d, 1000)) << "the read was not ended by the abort";
   ASSERT_TRUE(Get(d, &read));
   EXPECT_EQ(r.xid, c->xid);
   EXPECT_EQ(read.error, ERR_ABORT);
