@@ -14,20 +14,28 @@ namespace {
 
 constexpr int GATEWAY_PRIMARY = 9;
 
+// A 16-bit attribute, or -1 when it cannot be read.
+template <typename T>
+int Attribute(ViSession vi, ViAttr attr) {
+  T value = 0;
+  return viGetAttribute(vi, attr, &value) < 0 ? -1 : (int)value;
+}
+
+// A VXI resource's logical address and static information; false for a resource of
+// another interface or without a logical address. What else cannot be read is -1.
 bool ReadResource(ViSession rm, const char *descriptor, Resource *r) {
   ViSession vi = VI_NULL;
   if (viOpen(rm, descriptor, VI_NO_LOCK, 0, &vi) < 0) return false;
-  ViUInt16 intf = 0, manf = 0, model = 0, stb = 0;
-  ViInt16 la = -1, slot = -1, slot0 = -1;
-  bool ok = viGetAttribute(vi, VI_ATTR_INTF_TYPE, &intf) >= 0 &&
-            (intf == VI_INTF_VXI || intf == VI_INTF_GPIB_VXI) && viGetAttribute(vi, VI_ATTR_VXI_LA, &la) >= 0 &&
-            viGetAttribute(vi, VI_ATTR_SLOT, &slot) >= 0 && viGetAttribute(vi, VI_ATTR_MAINFRAME_LA, &slot0) >= 0 &&
-            viGetAttribute(vi, VI_ATTR_MANF_ID, &manf) >= 0 && viGetAttribute(vi, VI_ATTR_MODEL_CODE, &model) >= 0;
+  int intf = Attribute<ViUInt16>(vi, VI_ATTR_INTF_TYPE);
+  int la = Attribute<ViInt16>(vi, VI_ATTR_VXI_LA);
+  int manf = Attribute<ViUInt16>(vi, VI_ATTR_MANF_ID);
+  *r = Resource{descriptor, la, Attribute<ViInt16>(vi, VI_ATTR_SLOT), Attribute<ViInt16>(vi, VI_ATTR_MAINFRAME_LA),
+                manf < 0 ? -1 : manf & 0xFFF, Attribute<ViUInt16>(vi, VI_ATTR_MODEL_CODE), false};
   // Only a resource with a device behind it has a status byte.
-  bool dmm = ok && viReadSTB(vi, &stb) != VI_ERROR_NSUP_OPER;
+  ViUInt16 stb = 0;
+  r->dmm = viReadSTB(vi, &stb) != VI_ERROR_NSUP_OPER;
   viClose(vi);
-  *r = Resource{descriptor, la, slot, slot0, manf & 0xFFF, model, dmm};
-  return ok;
+  return (intf == VI_INTF_VXI || intf == VI_INTF_GPIB_VXI) && la >= 0;
 }
 
 // A decimal number of at most 5 digits, nothing else.

@@ -25,6 +25,7 @@ TEST_F(CoreChannel, DeviceNamesLinkAsOnAGatewayToACommandModule) {
       {"gpib0,9,5", ERR_NONE, "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00\n"},
       {"inst0", ERR_NONE, "VXM,VK-9,10024,1.0\n"},
       {"vxi0,12", ERR_NONE, "VXM,BK-9,10012,1.0\n"},
+      {"gpib0,9,2", ERR_NONE, "VXM,VK-9,10016,1.0\n"},  // its manufacturer id cannot be read
       {"vxi0,40", ERR_NONE, "HEWLETT-PACKARD,E1412A,0,A.01.00-A.01.00\n"},
       {"gpib0,9,8", ERR_NOT_ACCESSIBLE, nullptr},   // LA 64: a register-based instrument
       {"gpib0,9,1", ERR_NOT_ACCESSIBLE, nullptr},   // nothing at LA 8 (LA 12 has no secondary)
@@ -52,13 +53,16 @@ TEST_F(CoreChannel, TheCommandModuleListsTheStationsDevices) {
     const char *query;
     const char *answer;
   } cases[] = {
-      {"VXI:CONF:DNUM?", "+5\n"},
-      {"vxi:configure:numb?", "+5\n"},
-      {"VXI:CONF:DLAD?", "+0,+24,+40,+12,+64\n"},
-      {":VXI:CONF:LADD?", "+0,+24,+40,+12,+64\n"},
+      {"VXI:CONF:DNUM?", "+6\n"},
+      {"vxi:configure:numb?", "+6\n"},
+      {"VXI:CONF:DLAD?", "+0,+24,+40,+12,+16,+64\n"},
+      {":VXI:CONF:LADD?", "+0,+24,+40,+12,+16,+64\n"},
       {"VXI:CONF:DLIS? 24",
        "+24,+0,+4095,+324,+3,+0,MSG,A16,#H00000000,#H00000000,READY,\"\",\"\",\"\","
        "\"MULTIMETER INSTALLED AT SECONDARY ADDR 3\"\n"},
+      {"VXI:CONF:DLIS? 16",
+       "+16,+0,-1,+324,+1,+0,MSG,A16,#H00000000,#H00000000,READY,\"\",\"\",\"\","
+       "\"MULTIMETER INSTALLED AT SECONDARY ADDR 2\"\n"},
       {"VXI:CONF:DLIS? #H40",
        "+64,+0,+4095,+529,+8,+0,REG,A16,#H00000000,#H00000000,READY,\"\",\"\",\"\",\"\"\n"},
       {"VXI:CONF:DLIS? 0",
@@ -71,7 +75,7 @@ TEST_F(CoreChannel, TheCommandModuleListsTheStationsDevices) {
   };
   for (const Case &k : cases) EXPECT_EQ(Query(*c, lid, k.query), k.answer) << k.query;
   std::string all = Query(*c, lid, "VXI:CONF:DLIS?");
-  EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 4) << all;
+  EXPECT_EQ(std::count(all.begin(), all.end(), ';'), 5) << all;
 }
 
 TEST_F(CoreChannel, AReadEndsAtItsSizeAtTheTermCharOrAtTheEndOfTheAnswer) {
@@ -168,7 +172,7 @@ TEST_F(CoreChannel, ASlowReadingHoldsUpNoOtherConnection) {
   auto system = Linked("gpib0,9", &system_lid);
   StartSlowReading(*slow, slow_lid);
   EXPECT_EQ(Query(*quick, quick_lid, "*IDN?"), "VXM,VK-9,10024,1.0\n");
-  EXPECT_EQ(Query(*system, system_lid, "VXI:CONF:DNUM?"), "+5\n");
+  EXPECT_EQ(Query(*system, system_lid, "VXI:CONF:DNUM?"), "+6\n");
   EXPECT_FALSE(ReplyWaiting(*slow)) << "the reading was answered before the others";
   Reply r;
   Decoder d;
@@ -189,12 +193,19 @@ TEST_F(CoreChannel, DeviceAbortEndsAPendingReadWithErrorAbort) {
   ASSERT_TRUE(Connect(abort_channel, abort_port));
   Decoder d;
   ErrorResp aborted;
-  ASSERT_TRUE(RoundTrip(abort_channel, DEVICE_ASYNC, DEVICE_ABORT, [&](Encoder &e) { PutI32(e, lid); }, &d));
-  ASSERT_TRUE(Get(d, &aborted));
-  EXPECT_EQ(aborted.error, ERR_NONE);
+  // An abort that comes before the server has begun the read finds nothing to end: it is
+  // sent again until the read is answered, well before the reading's 5 s.
+  bool answered = false;
+  for (int tries = 0; tries < 30 && !answered; ++tries) {
+    ASSERT_TRUE(RoundTrip(abort_channel, DEVICE_ASYNC, DEVICE_ABORT, [&](Encoder &e) { PutI32(e, lid); }, &d));
+    ASSERT_TRUE(Get(d, &aborted));
+    EXPECT_EQ(aborted.error, ERR_NONE);
+    pollfd p{c->fd, POLLIN, 0};
+    answered = poll(&p, 1, 100) == 1;
+  }
   Reply r;
   ReadResp read;
-  ASSERT_TRUE(Receive(*c, &r, &d, 1000)) << "the read was not ended by the abort";
+  ASSERT_TRUE(answered && Receive(*c, &r, &d, 1000)) << "the read was not ended by the abort";
   ASSERT_TRUE(Get(d, &read));
   EXPECT_EQ(r.xid, c->xid);
   EXPECT_EQ(read.error, ERR_ABORT);

@@ -50,6 +50,8 @@ check_clients() {
 
 echo "--- through dmm-station --portmapper"
 start_station --portmapper && check_clients || status=1
+core_port=$(sed -n 's/^dmm-station: 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$scratch/station.out")
+/usr/bin/python3 "$(dirname "$clients")/portmapper_check.py" "$core_port" || status=1
 stop_station
 
 echo "--- through rpcbind"
