@@ -16,10 +16,10 @@ ReaderOptions options;
 namespace {
 
 const ReaderFunction FUNCTIONS[] = {
-    {"dcv", VXM_FUNC_VDC, "V", "В", "Постоянное напряжение", vxm_voltDcRang},
-    {"dci", VXM_FUNC_IDC, "A", "А", "Постоянный ток", vxm_currDcRang},
-    {"res", VXM_FUNC_RES, "Ohm", "Ом", "Сопротивление, 2 провода", vxm_resRang},
-    {"fres", VXM_FUNC_FRES, "Ohm", "Ом", "Сопротивление, 4 провода", vxm_fresRang},
+    {"dcv", VXM_FUNC_VDC, "V", "В", "Постоянное напряжение"},
+    {"dci", VXM_FUNC_IDC, "A", "А", "Постоянный ток"},
+    {"res", VXM_FUNC_RES, "Ohm", "Ом", "Сопротивление, 2 провода"},
+    {"fres", VXM_FUNC_FRES, "Ohm", "Ом", "Сопротивление, 4 провода"},
 };
 
 const char USAGE[] =

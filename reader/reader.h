@@ -15,14 +15,14 @@ constexpr int EXIT_USAGE = 2;       // the command line cannot be carried out as
 
 enum OutputFormat { FORMAT_CSV, FORMAT_JSONL };
 
-// One measurement function as the command line names it.
+// One measurement function as the command line names it; the call that sets its range is
+// in measurement/range_calls.h.
 struct ReaderFunction {
   const char *name;     // option value: dcv, dci, res, fres
   int16_t code;         // driver function code
   const char *unit;     // unit in the CSV and JSON lines
   const char *unitRu;   // unit on the terminal and in the plot
   const char *title;    // what it measures, for the plot
-  ViStatus (*setRange)(ViSession vi, ViInt16 autoRange, ViReal64 range);
 };
 
 // The command line, once parsed.

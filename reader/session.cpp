@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/shared/shared.h"
+#include "measurement/range_calls.h"
 #include "platform/vxm/vxm.h"
 #include "reader/reader.h"
 
@@ -16,7 +17,7 @@ struct Setting {
 
 ViStatus SendFunction(void) { return vxm_configure(vi, options.function->code); }
 ViStatus SendRange(void) {
-  return options.function->setRange(vi, options.range == 0 ? 1 : 0, options.range);
+  return RangeCallOf(options.function->code)(vi, options.range == 0 ? 1 : 0, options.range);
 }
 ViStatus SendAutoimp(void) { return vxm_inpImpAuto(vi, options.autoimp); }
 ViStatus SendAutozero(void) { return vxm_calZeroAuto(vi, options.autozero); }
