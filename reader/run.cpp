@@ -1,6 +1,7 @@
 // The run of dmm-read: readings at the pace asked for, until the count, the duration, a
 // signal, a driver failure or an output failure ends it; then the session is closed and
-// the summary printed. Every reading taken before the end is written.
+// the summary printed. Every reading taken before the end is written, unless the output
+// fails or, after a stop, takes nothing.
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -30,19 +31,18 @@ bool WaitUntil(int64_t until) {
   return !stopRequested;
 }
 
-void CatchStops() {
+}  // namespace
+
+void CatchStops(void) {
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh connection, and a consumer gone, end the run as Ctrl+C does.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
-}  // namespace
-
 int TakeReadings(void) {
-  CatchStops();
   const int64_t limitNs = int64_t(options.duration * 1e9);
   const int64_t intervalNs = int64_t(options.interval * 1e9);
   const int64_t start = Now(CLOCK_MONOTONIC);
@@ -66,7 +66,7 @@ int TakeReadings(void) {
     ViStatus st = vxm_read_Q(vi, &overloaded, &reading);
     now = Now(CLOCK_MONOTONIC);
     if (st < 0) {
-      Complain("показание " + std::to_string(n + 1) + ": " + DriverText(vi, st));
+      ComplainStatus("показание " + std::to_string(n + 1), vi, st);
       result = EXIT_INSTRUMENT;
       break;
     }
@@ -74,6 +74,6 @@ int TakeReadings(void) {
   }
   int written = StopWriter();
   CloseInstrument();
-  PrintSummary();
+  if (!options.quiet) PrintSummary();
   return result != EXIT_DONE ? result : written;
 }

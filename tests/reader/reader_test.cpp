@@ -417,9 +417,11 @@ TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
     std::vector<Line> lines = Parse(run.out, std::string(format) == "csv");
     ASSERT_EQ(lines.size(), 3u);
     for (const Line &l : lines) EXPECT_NEAR(l.value, 2, 1e-4);
-    size_t minimum = run.err.find("минимум ");
+    // The text summary of CSV lines, the JSON summary of JSON lines.
+    const std::string mark = std::string(format) == "csv" ? "минимум " : "\"min\": ";
+    size_t minimum = run.err.find(mark);
     ASSERT_NE(minimum, std::string::npos) << run.err;
-    EXPECT_EQ(run.err[minimum + std::strlen("минимум ") + 1], '.') << run.err;
+    EXPECT_EQ(run.err[minimum + mark.size() + 1], '.') << run.err;
     EXPECT_FALSE(HasDecimalComma(run.err)) << run.err;
   }
 }
