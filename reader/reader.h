@@ -4,7 +4,11 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 #include "platform/visa/visatype.h"
 
@@ -133,14 +137,34 @@ void StartLines(int64_t utcNs);
 // A line takes at most 160 bytes.
 char *FormatLine(char *p, int64_t ns, double value, bool overload);
 
+// ---- the clocks
+// The clock's time in nanoseconds.
+inline int64_t Now(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+// The time of a reading as cheaply as the machine gives it: the processor's time stamp
+// counter where there is one (a few nanoseconds, where the clock takes some twenty, which a
+// reading at full speed would feel), else the monotonic clock. The writer turns counts
+// into the monotonic clock's time between two clock reads around each chunk.
+inline int64_t Ticks(void) {
+#if defined(__x86_64__)
+  return int64_t(__rdtsc());
+#else
+  return Now(CLOCK_MONOTONIC);
+#endif
+}
+
 // ---- writer.cpp
 // Starts the writer thread, which formats and writes the lines, keeps the statistics and
-// the points of the plot, and shows the progress. startUtcNs: UTC of the start, in ns.
-void StartWriter(int64_t startUtcNs);
-// Hands one reading to the writer: ns from the start, value, overload flag. Returns false
+// the points of the plot, and shows the progress. startUtcNs: UTC of the start, startNs
+// the monotonic clock's, in ns.
+void StartWriter(int64_t startUtcNs, int64_t startNs);
+// Hands one reading to the writer: its Ticks(), value, overload flag. Returns false
 // once a write of the output has failed, or a stop came while the writer took nothing
 // (looked at when a chunk is handed over).
-bool PutReading(int64_t ns, double value, int32_t overload);
+bool PutReading(int64_t ticks, double value, int32_t overload);
 // True once a write of the output has failed.
 bool WriterFailed(void);
 // Writes what is left, stops the writer and clears the progress line; after a stop, an

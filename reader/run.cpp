@@ -17,12 +17,6 @@ namespace {
 
 void RequestStop(int) { stopRequested = 1; }
 
-int64_t Now(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Waits until the monotonic time `until`; false when a stop came meanwhile.
 bool WaitUntil(int64_t until) {
   timespec t{time_t(until / 1'000'000'000), long(until % 1'000'000'000)};
@@ -46,9 +40,11 @@ int TakeReadings(void) {
   const int64_t limitNs = int64_t(options.duration * 1e9);
   const int64_t intervalNs = int64_t(options.interval * 1e9);
   const int64_t start = Now(CLOCK_MONOTONIC);
-  // The UTC of each line is the start's plus the monotonic time since: one clock read per
-  // reading, and times that never go back within a run.
-  StartWriter(Now(CLOCK_REALTIME));
+  // The UTC of each line is the start's plus the monotonic time since, which the writer
+  // works out from the reading's tick count: times that never go back within a run.
+  StartWriter(Now(CLOCK_REALTIME), start);
+  // Only a run paced by an interval or a duration needs the clock itself at each reading.
+  const bool paced = intervalNs > 0 || limitNs > 0;
 
   int result = EXIT_DONE;
   int64_t now = start, next = start;
@@ -64,13 +60,14 @@ int TakeReadings(void) {
     ViInt32 overloaded = 0;
     ViReal64 reading = 0;
     ViStatus st = vxm_read_Q(vi, &overloaded, &reading);
-    now = Now(CLOCK_MONOTONIC);
+    const int64_t ticks = Ticks();
+    if (paced) now = Now(CLOCK_MONOTONIC);
     if (st < 0) {
       ComplainStatus("показание " + std::to_string(n + 1), vi, st);
       result = EXIT_INSTRUMENT;
       break;
     }
-    if (!PutReading(now - start, reading, overloaded)) break;
+    if (!PutReading(ticks, reading, overloaded)) break;
   }
   int written = StopWriter();
   CloseInstrument();

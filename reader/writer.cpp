@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -38,7 +39,7 @@ namespace {
 constexpr size_t CHUNK_READINGS = 1024;
 constexpr int CHUNKS = 64;
 constexpr int64_t HANDOVER_NS = 50'000'000;
-constexpr std::chrono::milliseconds WRITER_PERIOD(20);
+constexpr std::chrono::milliseconds WRITER_PERIOD(2);
 constexpr std::chrono::milliseconds STOP_CHECK(10);  // how often a waiting loop looks for a stop
 constexpr std::chrono::milliseconds STOP_GRACE(500);  // what a stopped run still gives the output
 constexpr std::chrono::milliseconds GIVE_UP(200);     // how long a given-up writer may take to end
@@ -47,12 +48,19 @@ constexpr size_t BUFFER_BYTES = 1 << 16;
 constexpr size_t LINE_BYTES = 160;  // more than the longest line, or the CSV header
 constexpr size_t BUFFER_LINES = BUFFER_BYTES / 32;  // lines of the buffer at most
 
-// The readings of a chunk, field by field: the loop stores 17 bytes a reading.
+// A tick count and the monotonic clock's time from the start, read one after the other.
+struct Anchor {
+  int64_t ticks, ns;
+};
+
+// The readings of a chunk, field by field: the loop stores 17 bytes a reading. Their tick
+// counts lie between the chunk's two anchors.
 struct Chunk {
-  int64_t ns[CHUNK_READINGS];
+  int64_t ticks[CHUNK_READINGS];
   double value[CHUNK_READINGS];
   uint8_t overload[CHUNK_READINGS];
   size_t count;
+  Anchor first, last;
 };
 
 // A line in the buffer: its reading, counted once the line is written, and where it ends.
@@ -74,7 +82,9 @@ struct Writer {
   bool done;                        // no more chunks come
   bool ended;                       // the thread has finished
   Chunk *filling;                   // the chunk the reading loop fills
-  int64_t handedNs;                 // when the last chunk was handed over
+  int64_t startNs;                  // the monotonic clock at the start
+  Anchor handed;                    // when the last chunk was handed over
+  int64_t handoverTicks;            // ticks in HANDOVER_NS, as the last chunk measured them
   uint64_t taken;                   // readings handed over
   std::thread thread;
   int error;                        // errno of the failed write; 0 while the output works
@@ -168,17 +178,31 @@ void ShowProgress(int64_t ns) {
   ShowProgressLine(line);
 }
 
+Anchor AnchorNow() {
+  int64_t ticks = Ticks();
+  return Anchor{ticks, Now(CLOCK_MONOTONIC) - w->startNs};
+}
+
+// The reading's time from the start: its ticks placed between the chunk's anchors.
+int64_t ReadingNs(const Chunk &c, int64_t ticks) {
+  const int64_t span = c.last.ticks - c.first.ticks;
+  if (span <= 0) return c.first.ns;
+  const __int128 part = __int128(ticks - c.first.ticks) * (c.last.ns - c.first.ns) / span;
+  return c.first.ns + std::clamp<int64_t>(int64_t(part), 0, c.last.ns - c.first.ns);
+}
+
 void Take(const Chunk &c) {
   for (size_t i = 0; i < c.count && !w->failed && !w->abandoned; ++i) {
+    const int64_t ns = ReadingNs(c, c.ticks[i]);
     char *p = w->buffer + w->used;
     if (w->header) {
       std::memcpy(p, CSV_HEADER, sizeof CSV_HEADER - 1);
       p += sizeof CSV_HEADER - 1;
       w->header = false;
     }
-    p = FormatLine(p, c.ns[i], c.value[i], c.overload[i] != 0);
+    p = FormatLine(p, ns, c.value[i], c.overload[i] != 0);
     w->used = size_t(p - w->buffer);
-    w->lines[w->lineCount++] = Line{c.ns[i], c.value[i], c.overload[i] != 0, w->used};
+    w->lines[w->lineCount++] = Line{ns, c.value[i], c.overload[i] != 0, w->used};
     if (w->used >= BUFFER_BYTES || w->lineCount == BUFFER_LINES) Flush();
   }
   Flush();
@@ -210,7 +234,12 @@ void WriterLoop() {
 
 // Hands the filled chunk over and takes a free one; false when a stop came while the
 // writer had none free.
-bool HandOver(int64_t ns) {
+bool HandOver() {
+  const Anchor now = AnchorNow();
+  w->filling->last = now;
+  if (now.ns > w->handed.ns && now.ticks > w->handed.ticks)
+    w->handoverTicks = std::max<int64_t>(
+        1, int64_t(double(now.ticks - w->handed.ticks) * HANDOVER_NS / double(now.ns - w->handed.ns)));
   std::unique_lock<std::mutex> g(w->lock);
   w->taken += w->filling->count;
   w->full.push_back(w->filling);
@@ -220,7 +249,7 @@ bool HandOver(int64_t ns) {
     if (stopRequested || w->ended) return false;
   w->filling = w->free.front();
   w->free.pop_front();
-  w->handedNs = ns;
+  w->filling->first = w->handed = now;
   return true;
 }
 
@@ -233,11 +262,14 @@ bool ProgressWanted() {
 
 }  // namespace
 
-void StartWriter(int64_t startUtcNs) {
+void StartWriter(int64_t startUtcNs, int64_t startNs) {
   w = new Writer();
   for (Chunk &c : w->chunks) w->free.push_back(&c);
   w->filling = w->free.front();
   w->free.pop_front();
+  w->startNs = startNs;
+  w->filling->first = w->handed = AnchorNow();
+  w->handoverTicks = HANDOVER_NS;  // a guess of a tick a nanosecond until a chunk measures it
   StartLines(startUtcNs);
   struct stat st {};
   w->regular = fstat(outputFd, &st) == 0 && S_ISREG(st.st_mode);
@@ -253,22 +285,24 @@ void StartWriter(int64_t startUtcNs) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-bool PutReading(int64_t ns, double value, int32_t overload) {
+bool PutReading(int64_t ticks, double value, int32_t overload) {
   Chunk *c = w->filling;
   size_t i = c->count++;
-  c->ns[i] = ns;
+  c->ticks[i] = ticks;
   c->value[i] = value;
   c->overload[i] = overload != 0;
-  if (c->count == CHUNK_READINGS || ns - w->handedNs >= HANDOVER_NS)
-    return HandOver(ns) && !WriterFailed();
+  if (c->count == CHUNK_READINGS || ticks - w->handed.ticks >= w->handoverTicks)
+    return HandOver() && !WriterFailed();
   return true;
 }
 
 bool WriterFailed(void) { return w->failed.load(std::memory_order_relaxed); }
 
 int StopWriter(void) {
+  const Anchor end = AnchorNow();
   std::unique_lock<std::mutex> g(w->lock);
   if (w->filling != nullptr) {
+    w->filling->last = end;
     w->taken += w->filling->count;
     if (w->filling->count > 0) w->full.push_back(w->filling);
   }
