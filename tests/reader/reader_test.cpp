@@ -508,16 +508,20 @@ TEST(ReaderStop, EverySignalThatEndsARunEndsItOnAnOutputThatTakesNothing) {
 }
 
 TEST(ReaderStop, ASignalBeforeTheRunLeavesNoFile) {
-  OneDmm();
-  for (int i = 0; i < 20; ++i) {
+  // A large station, whose discovery takes the time in which the signal comes.
+  std::vector<StationResource> station = {{"VXI0::24::INSTR", 3, 0, 24, VK9, Dmm()}};
+  for (int la = 100; la < 4000; ++la)
+    station.push_back({"VXI0::" + std::to_string(la) + "::INSTR", 7, 0, la, 0x211, ""});
+  UseStation("large", station);
+  for (int i = 0; i < 5; ++i) {
     std::string path = scratch::path("early-" + std::to_string(i) + ".csv");
     ReaderHooks hooks;
     hooks.signal = SIGTERM;
-    hooks.signalWhen = [] { return true; };  // at once, while dmm-read starts
+    // As soon as the file is there: the run is being prepared, or has just begun.
+    hooks.signalWhen = [&] { return std::filesystem::exists(path); };
     ReaderRun run = RunReader({"--output", path, "--count", "1000000"}, hooks);
-    // Ended by the signal before the handler was set (the program had not started yet), or
-    // by dmm-read itself; either way no empty file is left for the next run to refuse.
-    EXPECT_TRUE(run.code == 0 || run.code == 128 + SIGTERM) << run.code << run.err;
+    EXPECT_EQ(run.code, 0) << run.err;
+    // No empty file is left for the next run to refuse as existing.
     if (std::filesystem::exists(path)) {
       EXPECT_GT(Parse(scratch::read_file(path), true).size(), 0u) << i;
     }
