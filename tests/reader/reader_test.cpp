@@ -145,6 +145,19 @@ uint64_t SummaryCount(const std::string &err) {
   return n;
 }
 
+// True when the text holds the piece.
+bool Has(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }
+
+// The number after "снято, но не записано: " in the summary, or 0 when nothing was lost.
+uint64_t SummaryLost(const std::string &err) {
+  const std::string mark = "снято, но не записано: ";
+  size_t at = err.find(mark);
+  if (at == std::string::npos) return 0;
+  uint64_t n = 0;
+  std::from_chars(err.data() + at + mark.size(), err.data() + err.size(), n);
+  return n;
+}
+
 // True when a digit, a comma and a digit follow each other: a decimal comma.
 bool HasDecimalComma(const std::string &text) {
   for (size_t i = 1; i + 1 < text.size(); ++i)
@@ -305,6 +318,10 @@ TEST(ReaderFaults, AnOutputThatCannotBeWrittenEndsTheRunAsAFailure) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("запись показаний не удалась: "), std::string::npos) << run.err;
   EXPECT_LT(SummaryCount(run.err), 100000u) << "the run stopped at the failure";
+  // The summary describes the lines written, none, and counts the readings lost apart.
+  EXPECT_EQ(SummaryCount(run.err), 0u) << run.err;
+  EXPECT_GT(SummaryLost(run.err), 0u) << run.err;
+  EXPECT_FALSE(Has(run.err, "минимум")) << run.err;
 }
 
 TEST(ReaderFaults, AnInstrumentThatCannotBeOpenedIsReportedWithTheDriversText) {
@@ -466,19 +483,6 @@ TEST(ReaderProgress, ALineOnATerminalNothingOtherwise) {
 }  // namespace
 
 namespace {
-
-// True when the text holds the piece.
-bool Has(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }
-
-// The number after "снято, но не записано: " in the summary, or 0 when nothing was lost.
-uint64_t SummaryLost(const std::string &err) {
-  const std::string mark = "снято, но не записано: ";
-  size_t at = err.find(mark);
-  if (at == std::string::npos) return 0;
-  uint64_t n = 0;
-  std::from_chars(err.data() + at + mark.size(), err.data() + err.size(), n);
-  return n;
-}
 
 // A multimeter as fast as the simulator goes, for outputs that fill.
 void FastDmm() { OneDmm(); }
