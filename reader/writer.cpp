@@ -85,6 +85,7 @@ struct Writer {
   int64_t startNs;                  // the monotonic clock at the start
   Anchor handed;                    // when the last chunk was handed over
   int64_t handoverTicks;            // ticks in HANDOVER_NS, as the last chunk measured them
+  int64_t lastNs;                   // the time of the last line formatted
   uint64_t taken;                   // readings handed over
   std::thread thread;
   int error;                        // errno of the failed write; 0 while the output works
@@ -193,7 +194,8 @@ int64_t ReadingNs(const Chunk &c, int64_t ticks) {
 
 void Take(const Chunk &c) {
   for (size_t i = 0; i < c.count && !w->failed && !w->abandoned; ++i) {
-    const int64_t ns = ReadingNs(c, c.ticks[i]);
+    // Never before the line before, even where the processors' counters disagree.
+    const int64_t ns = w->lastNs = std::max(w->lastNs, ReadingNs(c, c.ticks[i]));
     char *p = w->buffer + w->used;
     if (w->header) {
       std::memcpy(p, CSV_HEADER, sizeof CSV_HEADER - 1);
