@@ -55,7 +55,8 @@ struct ReaderOptions {
 };
 
 // What the run wrote: every line written counts, the overloads stay out of the statistics.
-struct RunStats {
+// Kept by the writer thread, on cache lines of their own.
+struct alignas(64) RunStats {
   uint64_t count;      // readings written
   uint64_t lost;       // readings taken but not written (the output failed or was given up)
   uint64_t overloads;  // of them, overloads

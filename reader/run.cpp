@@ -11,7 +11,9 @@
 #include "platform/vxm/vxm.h"
 #include "reader/reader.h"
 
-volatile sig_atomic_t stopRequested = 0;
+// Read at every reading: on a cache line of its own, away from the statistics the writer
+// thread keeps.
+alignas(64) volatile sig_atomic_t stopRequested = 0;
 
 namespace {
 

@@ -74,18 +74,21 @@ struct Line {
 // The writer's state: the chunks, their queues, and what the thread keeps between chunks.
 struct Writer {
   Chunk chunks[CHUNKS];
-  std::mutex lock;
+  // What the reading loop looks at for each reading, on cache lines of its own: a line the
+  // writer thread wrote too would travel between their processors at every reading.
+  struct alignas(64) {
+    Chunk *filling;                 // the chunk the reading loop fills
+    Anchor handed;                  // when the last chunk was handed over
+    int64_t handoverTicks;          // ticks in HANDOVER_NS, as the last chunk measured them
+  } loop;
+  alignas(64) std::mutex lock;
   std::condition_variable filled;   // half the chunks wait for the writer, or the run ended
   std::condition_variable emptied;  // a chunk is free again, or the writer ended
   std::deque<Chunk *> full;         // handed over, in order
   std::deque<Chunk *> free;         // ready for the reading loop
   bool done;                        // no more chunks come
   bool ended;                       // the thread has finished
-  Chunk *filling;                   // the chunk the reading loop fills
   int64_t startNs;                  // the monotonic clock at the start
-  Anchor handed;                    // when the last chunk was handed over
-  int64_t handoverTicks;            // ticks in HANDOVER_NS, as the last chunk measured them
-  int64_t lastNs;                   // the time of the last line formatted
   uint64_t taken;                   // readings handed over
   std::thread thread;
   int error;                        // errno of the failed write; 0 while the output works
@@ -94,9 +97,10 @@ struct Writer {
   std::mutex countLock;
   std::atomic<bool> abandoned;
   int wake[2];                      // a byte in wake[1] ends the thread's wait for the output
-  // The output.
-  bool regular;                     // a regular file, cut back to whole lines on failure
+  // The output, the writer thread's alone.
+  alignas(64) bool regular;         // a regular file, cut back to whole lines on failure
   bool header;                      // the CSV header goes before the first line
+  int64_t lastNs;                   // the time of the last line formatted
   char buffer[BUFFER_BYTES + 2 * LINE_BYTES];
   size_t used;
   Line lines[BUFFER_LINES + 1];
@@ -238,20 +242,20 @@ void WriterLoop() {
 // writer had none free.
 bool HandOver() {
   const Anchor now = AnchorNow();
-  w->filling->last = now;
-  if (now.ns > w->handed.ns && now.ticks > w->handed.ticks)
-    w->handoverTicks = std::max<int64_t>(
-        1, int64_t(double(now.ticks - w->handed.ticks) * HANDOVER_NS / double(now.ns - w->handed.ns)));
+  w->loop.filling->last = now;
+  if (now.ns > w->loop.handed.ns && now.ticks > w->loop.handed.ticks)
+    w->loop.handoverTicks = std::max<int64_t>(
+        1, int64_t(double(now.ticks - w->loop.handed.ticks) * HANDOVER_NS / double(now.ns - w->loop.handed.ns)));
   std::unique_lock<std::mutex> g(w->lock);
-  w->taken += w->filling->count;
-  w->full.push_back(w->filling);
-  w->filling = nullptr;
+  w->taken += w->loop.filling->count;
+  w->full.push_back(w->loop.filling);
+  w->loop.filling = nullptr;
   if (w->full.size() >= CHUNKS / 2) w->filled.notify_one();
   while (!w->emptied.wait_for(g, STOP_CHECK, [] { return !w->free.empty(); }))
     if (stopRequested || w->ended) return false;
-  w->filling = w->free.front();
+  w->loop.filling = w->free.front();
   w->free.pop_front();
-  w->filling->first = w->handed = now;
+  w->loop.filling->first = w->loop.handed = now;
   return true;
 }
 
@@ -267,11 +271,11 @@ bool ProgressWanted() {
 void StartWriter(int64_t startUtcNs, int64_t startNs) {
   w = new Writer();
   for (Chunk &c : w->chunks) w->free.push_back(&c);
-  w->filling = w->free.front();
+  w->loop.filling = w->free.front();
   w->free.pop_front();
   w->startNs = startNs;
-  w->filling->first = w->handed = AnchorNow();
-  w->handoverTicks = HANDOVER_NS;  // a guess of a tick a nanosecond until a chunk measures it
+  w->loop.filling->first = w->loop.handed = AnchorNow();
+  w->loop.handoverTicks = HANDOVER_NS;  // a guess of a tick a nanosecond until a chunk measures it
   StartLines(startUtcNs);
   struct stat st {};
   w->regular = fstat(outputFd, &st) == 0 && S_ISREG(st.st_mode);
@@ -288,12 +292,12 @@ void StartWriter(int64_t startUtcNs, int64_t startNs) {
 }
 
 bool PutReading(int64_t ticks, double value, int32_t overload) {
-  Chunk *c = w->filling;
+  Chunk *c = w->loop.filling;
   size_t i = c->count++;
   c->ticks[i] = ticks;
   c->value[i] = value;
   c->overload[i] = overload != 0;
-  if (c->count == CHUNK_READINGS || ticks - w->handed.ticks >= w->handoverTicks)
+  if (c->count == CHUNK_READINGS || ticks - w->loop.handed.ticks >= w->loop.handoverTicks)
     return HandOver() && !WriterFailed();
   return true;
 }
@@ -303,10 +307,10 @@ bool WriterFailed(void) { return w->failed.load(std::memory_order_relaxed); }
 int StopWriter(void) {
   const Anchor end = AnchorNow();
   std::unique_lock<std::mutex> g(w->lock);
-  if (w->filling != nullptr) {
-    w->filling->last = end;
-    w->taken += w->filling->count;
-    if (w->filling->count > 0) w->full.push_back(w->filling);
+  if (w->loop.filling != nullptr) {
+    w->loop.filling->last = end;
+    w->taken += w->loop.filling->count;
+    if (w->loop.filling->count > 0) w->full.push_back(w->loop.filling);
   }
   w->done = true;
   w->filled.notify_one();
