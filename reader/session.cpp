@@ -30,8 +30,8 @@ ViStatus SendTimeout(void) {
   return options.timeoutMs == 0 ? VI_SUCCESS : viSetAttribute(vi, VI_ATTR_TMO_VALUE, options.timeoutMs);
 }
 
-// The lock first; then the settings in the panel's order: function, range, input
-// impedance, autozero.
+// The lock and the timeout first; then the settings in the panel's order: function,
+// range, input impedance, autozero.
 const Setting SETTINGS[] = {
     {"блокировка прибора (--no-lock: без неё)", SendLock},
     {"тайм-аут сеанса", SendTimeout},
