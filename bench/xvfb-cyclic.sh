@@ -119,7 +119,7 @@ if want 2; then
 echo
 echo "== 2. build/dmm in a cyclic run against bare_loop, medians of $PAIRS pairs of ${SECONDS_EACH} s"
 printf '%-13s %12s %12s %7s %10s %9s\n' "reading time" "bare/s" "panel/s" "ratio" "µs added" "frames/s"
-bare() { DMM_STATION=$work/station.yaml "$build/bare_loop" VXI0::1::INSTR "$SECONDS_EACH"; }  # prints readings/s
+bare() { DMM_STATION=$work/station.yaml "$build/bare_loop" panel VXI0::1::INSTR "$SECONDS_EACH"; }  # prints readings/s
 for rt in ${READING_TIMES:-0 0.001 0.020}; do
   station "$rt" "$work/station.yaml"
   bare=() panel=() ratio=() added=() fps=()

@@ -5,6 +5,7 @@
 #include "app/shared/shared.h"
 #include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
+#include "measurement/range_calls.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
 
@@ -28,11 +29,11 @@ double NearestRange(const RangeTable &table, double reported) {
 }
 
 int32_t SetDMMstate(void) {
-  const FunctionInfo *f = FindFunction(Mode);
-  if (f != nullptr && vi != 0) {
+  const RangeSetter setRange = RangeCallOf(Mode);
+  if (FindFunction(Mode) != nullptr && setRange != nullptr && vi != 0) {
     status = vxm_configure(vi, Mode);
     if (CheckErr() < 0) return status;
-    status = f->setRange(vi, Range == 0 ? 1 : 0, Range);
+    status = setRange(vi, Range == 0 ? 1 : 0, Range);
     if (CheckErr() < 0) return status;
   }
   if (vi != 0) {

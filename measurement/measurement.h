@@ -45,16 +45,13 @@ struct RangeTable {
   int count;
 };
 
-// The driver call that sets the range of one function.
-typedef ViStatus (*RangeSetter)(ViSession vi, ViInt16 autoRange, ViReal64 range);
-
-// The table, units text, remembered range and range call of a function.
+// The table, units text and remembered range of a function; the call that sets its range
+// is in measurement/range_calls.h.
 struct FunctionInfo {
   int16_t code;
   const char *units;
   RangeTable table;
   double *remembered;
-  RangeSetter setRange;
 };
 // The supported function with that code; nullptr for an unsupported code.
 const FunctionInfo *FindFunction(int16_t code);

@@ -1,7 +1,6 @@
 // The measurement settings, the function and range tables, and their exchange with the
 // main panel and the menu bar.
 #include "app/shared/shared.h"
-#include "platform/vxm/vxm.h"
 #include "measurement/measurement.h"
 #include "ui/dmm_uir.h"
 #include "ui/toolkit.h"
@@ -31,10 +30,10 @@ const char *const (&msgRangesFRES)[RANGES_RES_COUNT] = msgRangesRES;
 namespace {
 
 const FunctionInfo functions[] = {
-    {MODE_FRES, "Ом", {RangesFRES, msgRangesFRES, RANGES_RES_COUNT}, &RangeFRES, vxm_fresRang},
-    {MODE_RES, "Ом", {RangesRES, msgRangesRES, RANGES_RES_COUNT}, &RangeRES, vxm_resRang},
-    {MODE_U, "В =", {RangesU, msgRangesU, RANGES_U_COUNT}, &RangeU, vxm_voltDcRang},
-    {MODE_I, "А =", {RangesI, msgRangesI, RANGES_I_COUNT}, &RangeI, vxm_currDcRang},
+    {MODE_FRES, "Ом", {RangesFRES, msgRangesFRES, RANGES_RES_COUNT}, &RangeFRES},
+    {MODE_RES, "Ом", {RangesRES, msgRangesRES, RANGES_RES_COUNT}, &RangeRES},
+    {MODE_U, "В =", {RangesU, msgRangesU, RANGES_U_COUNT}, &RangeU},
+    {MODE_I, "А =", {RangesI, msgRangesI, RANGES_I_COUNT}, &RangeI},
 };
 
 }  // namespace

@@ -20,7 +20,7 @@ int32_t Discover(void) {
     Complain("VISA сообщает о " + std::to_string(rsrcCount) + " ресурсах; просмотрены первые " +
              std::to_string(DISCOVERY_MATCH_LIMIT));
   if (found < 0 && found != VI_ERROR_RSRC_NFOUND) {
-    Complain("поиск приборов VISA не удался: " + DriverText(0, found));
+    ComplainStatus("поиск приборов VISA не удался", 0, found);
     return -1;
   }
   if (found <= 0) {

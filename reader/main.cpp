@@ -7,7 +7,8 @@
 
 namespace {
 
-// The step that ends a failed start: what was prepared for the run is removed again.
+// The step that ends a start that failed or was stopped: what was prepared for the run is
+// removed again.
 int Abandon(int code) {
   DiscardOutput();
   DiscardPlot();
@@ -17,6 +18,9 @@ int Abandon(int code) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A stop that comes while the run is prepared ends it before it starts, leaving nothing.
+  CatchStops();
+  GuardStandardFds();
   // The user's locale for the system's own texts (strerror); every number dmm-read writes
   // or reads is converted in the C locale whatever it is.
   std::setlocale(LC_ALL, "");
@@ -33,6 +37,7 @@ int main(int argc, char **argv) {
     if ((code = ChooseInstrument(chosen)) != EXIT_DONE) return Abandon(code);
     options.resource = chosen;
   }
+  if (stopRequested) return Abandon(EXIT_DONE);
   if ((code = OpenInstrument(options.resource)) != EXIT_DONE) return Abandon(code);
 
   code = TakeReadings();

@@ -1,6 +1,7 @@
 // The run of dmm-read: readings at the pace asked for, until the count, the duration, a
 // signal, a driver failure or an output failure ends it; then the session is closed and
-// the summary printed. Every reading taken before the end is written.
+// the summary printed. Every reading taken before the end is written, unless the output
+// fails or, after a stop, takes nothing.
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -10,17 +11,13 @@
 #include "platform/vxm/vxm.h"
 #include "reader/reader.h"
 
-volatile sig_atomic_t stopRequested = 0;
+// Read at every reading: on a cache line of its own, away from the statistics the writer
+// thread keeps.
+alignas(64) volatile sig_atomic_t stopRequested = 0;
 
 namespace {
 
 void RequestStop(int) { stopRequested = 1; }
-
-int64_t Now(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // Waits until the monotonic time `until`; false when a stop came meanwhile.
 bool WaitUntil(int64_t until) {
@@ -30,25 +27,26 @@ bool WaitUntil(int64_t until) {
   return !stopRequested;
 }
 
-void CatchStops() {
+}  // namespace
+
+void CatchStops(void) {
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or ssh connection, and a consumer gone, end the run as Ctrl+C does.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
 }
 
-}  // namespace
-
 int TakeReadings(void) {
-  CatchStops();
   const int64_t limitNs = int64_t(options.duration * 1e9);
   const int64_t intervalNs = int64_t(options.interval * 1e9);
   const int64_t start = Now(CLOCK_MONOTONIC);
-  // The UTC of each line is the start's plus the monotonic time since: one clock read per
-  // reading, and times that never go back within a run.
-  StartWriter(Now(CLOCK_REALTIME));
+  // The UTC of each line is the start's plus the monotonic time since, which the writer
+  // works out from the reading's tick count: times that never go back within a run.
+  StartWriter(Now(CLOCK_REALTIME), start);
+  // Only a run paced by an interval or a duration needs the clock itself at each reading.
+  const bool paced = intervalNs > 0 || limitNs > 0;
 
   int result = EXIT_DONE;
   int64_t now = start, next = start;
@@ -64,16 +62,17 @@ int TakeReadings(void) {
     ViInt32 overloaded = 0;
     ViReal64 reading = 0;
     ViStatus st = vxm_read_Q(vi, &overloaded, &reading);
-    now = Now(CLOCK_MONOTONIC);
+    const int64_t ticks = Ticks();
+    if (paced) now = Now(CLOCK_MONOTONIC);
     if (st < 0) {
-      Complain("показание " + std::to_string(n + 1) + ": " + DriverText(vi, st));
+      ComplainStatus("показание " + std::to_string(n + 1), vi, st);
       result = EXIT_INSTRUMENT;
       break;
     }
-    if (!PutReading(now - start, reading, overloaded)) break;
+    if (!PutReading(ticks, reading, overloaded)) break;
   }
   int written = StopWriter();
   CloseInstrument();
-  PrintSummary();
+  if (!options.quiet) PrintSummary();
   return result != EXIT_DONE ? result : written;
 }

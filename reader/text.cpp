@@ -1,8 +1,10 @@
-// Texts of dmm-read: the driver's Windows-1251 texts as UTF-8, messages on stderr, and
-// numbers in the C locale whatever the process locale.
+// Texts of dmm-read: the driver's Windows-1251 texts as UTF-8, messages and the progress
+// line on stderr, JSON strings, and numbers in the C locale whatever the process locale.
+#include <unistd.h>
+
+#include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <unistd.h>
 
 #include "platform/vxm/vxm.h"
 #include "reader/reader.h"
@@ -32,15 +34,70 @@ void Say(const std::string &text) {
   static_cast<void>(written);
 }
 
-void Complain(const std::string &message) { Say("dmm-read: " + message + "\n"); }
+namespace {
 
-std::string DriverText(ViSession vi, ViStatus status) {
-  ViChar message[256] = "";
-  vxm_error_message(vi, status, message);
-  message[sizeof message - 1] = '\0';
+// Set before the progress line is written, so that a message written after it always
+// finds it to clear.
+std::atomic<bool> progressShown{false};
+const char CLEAR_LINE[] = "\r\033[K";
+
+// The message on a line of its own; a progress line goes first.
+void SayMessage(const std::string &text) {
+  Say(progressShown.exchange(false) ? CLEAR_LINE + text : text);
+}
+
+std::string Hex(ViStatus status) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(status));
-  return Utf8FromCp1251(message) + " (состояние " + hex + ")";
+  return hex;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string &text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04x", c);
+      out += code;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+void Complain(const std::string &message) {
+  if (options.summary == SUMMARY_JSON)
+    SayMessage("{\"error\": " + JsonString(message) + ", \"status\": null}\n");
+  else
+    SayMessage("dmm-read: " + message + "\n");
+}
+
+void ComplainStatus(const std::string &message, ViSession vi, ViStatus status) {
+  ViChar text[256] = "";
+  vxm_error_message(vi, status, text);
+  text[sizeof text - 1] = '\0';
+  const std::string what = message + ": " + Utf8FromCp1251(text);
+  if (options.summary == SUMMARY_JSON)
+    SayMessage("{\"error\": " + JsonString(what) + ", \"status\": \"" + Hex(status) + "\"}\n");
+  else
+    SayMessage("dmm-read: " + what + " (состояние " + Hex(status) + ")\n");
+}
+
+void ShowProgressLine(const std::string &text) {
+  progressShown = true;
+  Say(CLEAR_LINE + text);
+}
+
+void ClearProgressLine(void) {
+  if (progressShown.exchange(false)) Say(CLEAR_LINE);
 }
 
 std::string NumberText(double value) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program with its libraries and help, then starts the panel: on the built-in
-# simulated station unless DMM_STATION or DMM_VISA_LIBRARY say otherwise.
+# Builds the program with its libraries and help, and dmm-read beside it, then starts the
+# panel: on the built-in simulated station unless DMM_STATION or DMM_VISA_LIBRARY say
+# otherwise.
 set -euo pipefail
 
 # The settings name files as seen from where the script was started, not from the

@@ -2,7 +2,7 @@
 # Installs the Debian packages a task needs (as root; otherwise prints the command), then
 # configures build/ and builds what the task needs there:
 #   scripts/setup.sh         the program, its tests and benchmarks (what run-tests.sh needs)
-#   scripts/setup.sh panel   the program, its libraries and its help only (run-panel.sh)
+#   scripts/setup.sh panel   the program, its libraries, its help and dmm-read only (run-panel.sh)
 #   scripts/setup.sh deb     the packaging tools only (build-deb.sh builds in a folder of its own)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,7 @@ deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11
 
 case "${1:-tests}" in
   tests) packages=("${panel_packages[@]}" "${test_packages[@]}"); testing=ON; targets=(all) ;;
-  panel) packages=("${panel_packages[@]}"); testing=OFF; targets=(dmm dmm_help) ;;
+  panel) packages=("${panel_packages[@]}"); testing=OFF; targets=(dmm dmm_help dmm-read dmm-station) ;;
   deb) packages=("${panel_packages[@]}" "${deb_packages[@]}"); targets=() ;;
   *) echo "usage: $0 [tests|panel|deb]" >&2; exit 2 ;;
 esac

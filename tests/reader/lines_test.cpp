@@ -34,21 +34,27 @@ class CommaLocale : public testing::Test {
   }
   void TearDown() override { comma_locale::Leave(); }
 
-  // Runs the writer over three readings and the summary; returns the lines and the summary.
+  // Formats three lines and the summary of them; returns the lines and the summary.
   std::pair<std::string, std::string> Write(OutputFormat format, const char *name) {
     bool helped = false;
-    const char *argv[] = {"dmm-read", "--function", "dci", nullptr};
-    EXPECT_EQ(ParseOptions(3, const_cast<char **>(argv), &helped), EXIT_DONE);
+    const char *argv[] = {"dmm-read", "--function", "dci", "--summary", "text", nullptr};
+    EXPECT_EQ(ParseOptions(5, const_cast<char **>(argv), &helped), EXIT_DONE);
     options.format = format;
-    std::string lines = scratch::path(name), summary = lines + ".summary";
-    outputFd = open(lines.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    outputNeedsHeader = true;
-    StartWriter(StartUtc());
-    PutReading(1'500'000, 0.0125, 0);
-    PutReading(2'000'001'000, -0.0000125, 0);
-    PutReading(62'999'999'999, 9.9e37, 1);
-    EXPECT_EQ(StopWriter(), EXIT_DONE);
-    close(outputFd);
+    StartLines(StartUtc());
+    stats = RunStats{};
+    std::string lines = format == FORMAT_CSV ? CSV_HEADER : "";
+    struct {
+      int64_t ns;
+      double value;
+      bool overload;
+    } const readings[] = {{1'500'000, 0.0125, false}, {2'000'001'000, -0.0000125, false},
+                          {62'999'999'999, 9.9e37, true}};
+    for (const auto &r : readings) {
+      char line[160];
+      lines.append(line, FormatLine(line, r.ns, r.value, r.overload));
+      CountReading(r.ns, r.value, r.overload);
+    }
+    std::string summary = scratch::path(name) + ".summary";
     int saved = dup(STDERR_FILENO);
     int fd = open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, STDERR_FILENO);
@@ -56,7 +62,7 @@ class CommaLocale : public testing::Test {
     dup2(saved, STDERR_FILENO);
     close(fd);
     close(saved);
-    return {scratch::read_file(lines), scratch::read_file(summary)};
+    return {lines, scratch::read_file(summary)};
   }
 };
 

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/reader/run_reader.h"
 #include "tests/support/scratch_file.h"
@@ -132,14 +134,27 @@ std::vector<Line> Parse(const std::string &text, bool csv, bool oneRun = true) {
   return parsed;
 }
 
-// The count of the summary's first line, "показаний N".
+// The count of the summary's first line, "dmm-read: показаний N".
 uint64_t SummaryCount(const std::string &err) {
-  const std::string mark = "показаний ";
+  const std::string mark = "dmm-read: показаний ";
   size_t at = err.find(mark);
   if (at == std::string::npos) return ~0ull;
   uint64_t n = 0;
   const char *first = err.data() + at + mark.size();
   std::from_chars(first, err.data() + err.size(), n);
+  return n;
+}
+
+// True when the text holds the piece.
+bool Has(const std::string &text, const std::string &piece) { return text.find(piece) != std::string::npos; }
+
+// The number after "снято, но не записано: " in the summary, or 0 when nothing was lost.
+uint64_t SummaryLost(const std::string &err) {
+  const std::string mark = "снято, но не записано: ";
+  size_t at = err.find(mark);
+  if (at == std::string::npos) return 0;
+  uint64_t n = 0;
+  std::from_chars(err.data() + at + mark.size(), err.data() + err.size(), n);
   return n;
 }
 
@@ -303,6 +318,10 @@ TEST(ReaderFaults, AnOutputThatCannotBeWrittenEndsTheRunAsAFailure) {
   EXPECT_EQ(run.code, 1);
   EXPECT_NE(run.err.find("запись показаний не удалась: "), std::string::npos) << run.err;
   EXPECT_LT(SummaryCount(run.err), 100000u) << "the run stopped at the failure";
+  // The summary describes the lines written, none, and counts the readings lost apart.
+  EXPECT_EQ(SummaryCount(run.err), 0u) << run.err;
+  EXPECT_GT(SummaryLost(run.err), 0u) << run.err;
+  EXPECT_FALSE(Has(run.err, "минимум")) << run.err;
 }
 
 TEST(ReaderFaults, AnInstrumentThatCannotBeOpenedIsReportedWithTheDriversText) {
@@ -417,9 +436,11 @@ TEST(ReaderOutput, ALocaleWithADecimalCommaChangesNoNumber) {
     std::vector<Line> lines = Parse(run.out, std::string(format) == "csv");
     ASSERT_EQ(lines.size(), 3u);
     for (const Line &l : lines) EXPECT_NEAR(l.value, 2, 1e-4);
-    size_t minimum = run.err.find("минимум ");
+    // The text summary of CSV lines, the JSON summary of JSON lines.
+    const std::string mark = std::string(format) == "csv" ? "минимум " : "\"min\": ";
+    size_t minimum = run.err.find(mark);
     ASSERT_NE(minimum, std::string::npos) << run.err;
-    EXPECT_EQ(run.err[minimum + std::strlen("минимум ") + 1], '.') << run.err;
+    EXPECT_EQ(run.err[minimum + mark.size() + 1], '.') << run.err;
     EXPECT_FALSE(HasDecimalComma(run.err)) << run.err;
   }
 }
@@ -457,6 +478,305 @@ TEST(ReaderProgress, ALineOnATerminalNothingOtherwise) {
   ReaderRun piped = RunReader({"--duration", "0.8"});
   ASSERT_EQ(piped.code, 0) << piped.err;
   EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A multimeter as fast as the simulator goes, for outputs that fill.
+void FastDmm() { OneDmm(); }
+
+TEST(ReaderStop, EverySignalThatEndsARunEndsItOnAnOutputThatTakesNothing) {
+  // stdout is a pipe nobody reads until dmm-read has ended: it fills, and the writer waits.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    FastDmm();
+    std::string trace = scratch::path("blocked-" + std::to_string(sig) + ".trace");
+    ReaderHooks hooks;
+    hooks.env = {"DMM_VISA_TRACE=" + trace};
+    hooks.stdoutUnread = true;
+    hooks.signal = sig;
+    const auto start = std::chrono::steady_clock::now();
+    hooks.signalWhen = [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); };
+    ReaderRun run = RunReader({}, hooks);  // RunReader fails the test when it does not end
+    EXPECT_EQ(run.code, 0) << run.err;
+    // What reached the pipe is whole lines, and the summary counts exactly those.
+    std::vector<Line> lines = Parse(run.out, true);
+    EXPECT_EQ(SummaryCount(run.err), lines.size()) << run.err;
+    EXPECT_GT(SummaryLost(run.err), 0u) << run.err;
+    std::vector<std::string> calls = Lines(scratch::read_file(trace));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(Has(calls.back(), " viClose ")) << calls.back();
+  }
+}
+
+TEST(ReaderStop, ASignalBeforeTheRunLeavesNoFile) {
+  // A large station, whose discovery takes the time in which the signal comes.
+  std::vector<StationResource> station = {{"VXI0::24::INSTR", 3, 0, 24, VK9, Dmm()}};
+  for (int la = 100; la < 4000; ++la)
+    station.push_back({"VXI0::" + std::to_string(la) + "::INSTR", 7, 0, la, 0x211, ""});
+  UseStation("large", station);
+  for (int i = 0; i < 5; ++i) {
+    std::string path = scratch::path("early-" + std::to_string(i) + ".csv");
+    ReaderHooks hooks;
+    hooks.signal = SIGTERM;
+    // As soon as the file is there: the run is being prepared, or has just begun.
+    hooks.signalWhen = [&] { return std::filesystem::exists(path); };
+    ReaderRun run = RunReader({"--output", path, "--count", "1000000"}, hooks);
+    EXPECT_EQ(run.code, 0) << run.err;
+    // No empty file is left for the next run to refuse as existing.
+    if (std::filesystem::exists(path)) {
+      EXPECT_GT(Parse(scratch::read_file(path), true).size(), 0u) << i;
+    }
+  }
+}
+
+TEST(ReaderOutput, AConsumerThatGoesAwayEndsTheRunQuietly) {
+  FastDmm();
+  std::string trace = scratch::path("head.trace");
+  ReaderHooks hooks;
+  hooks.env = {"DMM_VISA_TRACE=" + trace};
+  hooks.closeStdoutAfter = 3;  // dmm-read ... | head -3
+  ReaderRun run = RunReader({"--summary", "json"}, hooks);
+  EXPECT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> err = Lines(run.err);
+  ASSERT_EQ(err.size(), 1u) << "the summary alone: " << run.err;
+  EXPECT_EQ(err[0].rfind("{\"readings\": ", 0), 0u) << run.err;
+  std::vector<std::string> calls = Lines(scratch::read_file(trace));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(Has(calls.back(), " viClose ")) << calls.back();
+}
+
+TEST(ReaderOutput, AFullDiskKeepsWholeLinesAndTheSummaryCountsThem) {
+  FastDmm();
+  std::string path = scratch::path("full.csv");
+  ReaderHooks hooks;
+  hooks.fileSizeLimit = 10'007;  // the file can take no more: writes end in a cut line
+  ReaderRun run = RunReader({"--count", "100000", "--output", path}, hooks);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(Has(run.err, "запись показаний не удалась: ")) << run.err;
+  std::vector<Line> lines = Parse(scratch::read_file(path), true);
+  EXPECT_GT(lines.size(), 0u);
+  EXPECT_EQ(SummaryCount(run.err), lines.size()) << run.err;
+  EXPECT_GT(SummaryLost(run.err), 0u) << run.err;
+}
+
+TEST(ReaderOutput, StdoutClosedNeverTakesTheOutputsDescriptor) {
+  OneDmm();
+  // The trace goes where descriptor 1 leads; the lines' file must not be there.
+  std::string path = scratch::path("closed.csv");
+  ReaderHooks hooks;
+  hooks.stdoutClosed = true;
+  hooks.env = {"DMM_VISA_TRACE=/dev/stdout"};
+  ReaderRun run = RunReader({"--count", "5", "--output", path}, hooks);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Parse(scratch::read_file(path), true).size(), 5u);
+
+  ReaderHooks bare;
+  bare.stdoutClosed = true;
+  ReaderRun refused = RunReader({"--count", "5"}, bare);
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_TRUE(Has(refused.err, "stdout закрыт")) << refused.err;
+}
+
+TEST(ReaderProgress, NeverSharesALineWithData) {
+  OneDmm("", "0.002");
+  ReaderHooks both;
+  both.terminal = true;
+  both.stdoutOnTerminal = true;
+  ReaderRun run = RunReader({"--count", "300"}, both);
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_FALSE(Has(run.err, "показаний: ")) << "no progress where the lines go";
+  // A terminal ends its lines with \r\n.
+  size_t readingLines = 0;
+  for (const std::string &l : Lines(run.err)) readingLines += l.rfind("20", 0) == 0 && l.back() == '\r';
+  EXPECT_EQ(readingLines, 300u);
+
+  // A failure after progress was shown starts a line of its own.
+  OneDmm("    faults:\n      - {command: \"READ?\", kind: error, from: 300}\n", "0.002");
+  ReaderHooks terminal;
+  terminal.terminal = true;
+  ReaderRun failed = RunReader({"--output", scratch::path("progress.csv")}, terminal);
+  EXPECT_EQ(failed.code, 1);
+  ASSERT_TRUE(Has(failed.err, "показаний: ")) << failed.err;
+  size_t message = failed.err.find("dmm-read: показание 300");
+  ASSERT_NE(message, std::string::npos) << failed.err;
+  EXPECT_TRUE(failed.err.compare(message - 4, 4, "\r\033[K") == 0 || failed.err[message - 1] == '\n') << failed.err;
+
+  ReaderRun quiet = RunReader({"--count", "200", "--quiet", "--output", scratch::path("quiet.csv")}, terminal);
+  ASSERT_EQ(quiet.code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+}
+
+TEST(ReaderUsage, EachRefusalSaysWhatIsWrong) {
+  OneDmm();
+  std::string folder = scratch::path("a-folder");
+  std::filesystem::create_directory(folder);
+  std::string dangling = scratch::path("dangling.csv");
+  std::filesystem::create_symlink(scratch::path("nowhere/x.csv"), dangling);
+  std::string csv = scratch::path("kept.csv");
+  std::ofstream(csv) << "time,elapsed,value,unit,overload\n";
+  std::string jsonl = scratch::path("kept.jsonl");
+  std::ofstream(jsonl) << "{\"time\":\"2026-12-18T20:16:35.124Z\"}\n";
+  std::string same = scratch::path("same.csv");
+  struct {
+    std::vector<std::string> args;
+    const char *says;
+    std::vector<std::string> env = {};
+  } const cases[] = {
+      {{"--output", folder}, "не обычный файл"},
+      {{"--output", folder, "--append"}, "не обычный файл"},
+      {{"--output", "/dev/null"}, "не обычный файл"},
+      {{"--output", dangling}, "символьная ссылка"},
+      {{"--output", dangling, "--append"}, "символьная ссылка"},
+      {{"--output", csv}, "уже есть; новые показания дописывает --append"},
+      {{"--output", csv, "--append", "--format", "jsonl"}, "не в формате jsonl"},
+      {{"--output", jsonl, "--append"}, "не в формате csv"},
+      {{"--append=x", "--output", csv}, "--append задаётся без значения"},
+      {{"--list=x"}, "--list задаётся без значения"},
+      {{"-qx"}, "-q задаётся без значения"},
+      {{"--count", "3", "-n", "4"}, "--count задан дважды"},
+      {{"--function", "dcv", "--function", "dci"}, "--function задан дважды"},
+      {{"--duration", "1e-10"}, "неверное значение --duration"},
+      {{"--interval", "1e-10"}, "неверное значение --interval"},
+      {{"--rate", "0"}, "неверное значение --rate"},
+      {{"--rate", "10", "--interval", "1"}, "--interval и --rate вместе не задаются"},
+      {{"--timeout", "0"}, "неверное значение --timeout"},
+      {{"--timeout", "1.5"}, "неверное значение --timeout"},
+      {{"--summary", "xml"}, "неверное значение --summary"},
+      {{"--count"}, "у --count нет значения"},
+      {{"--cou", "3"}, "неизвестный параметр --cou"},
+      {{"--output", same}, "DMM_VISA_TRACE", {"DMM_VISA_TRACE=" + same}},
+  };
+  for (const auto &c : cases) {
+    std::string shown;
+    for (const std::string &a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    ReaderHooks hooks;
+    hooks.env = c.env;
+    ReaderRun run = RunReader(c.args, hooks);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+  }
+  EXPECT_EQ(scratch::read_file(csv), "time,elapsed,value,unit,overload\n");
+  EXPECT_FALSE(std::filesystem::exists(same)) << "a refused file this run made is removed";
+}
+
+TEST(ReaderFaults, ASettingTheInstrumentRefusesEndsTheStart) {
+  struct {
+    const char *command, *says;
+  } const cases[] = {
+      {"CONF:VOLT", "выбор функции: "},
+      {"VOLT:DC:RANG:AUTO", "выбор предела: "},
+      {"INP:IMP:AUTO", "режим АВИ: "},
+      {"CAL:ZERO:AUTO", "режим АПН: "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    OneDmm(std::string("    faults:\n      - {command: \"") + c.command + "\", kind: error, from: 1}\n");
+    std::string path = scratch::path(std::string("refused-") + std::to_string(&c - cases) + ".csv");
+    ReaderRun run = RunReader({"--count", "5", "--output", path});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Has(run.err, c.says)) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+}
+
+TEST(ReaderOptions, ShortNamesRateAndTimeoutAct) {
+  OneDmm("", "0.02");
+  std::string path = scratch::path("short.csv");
+  ReaderRun run = RunReader({"-n", "4", "-o", path, "-q", "--rate", "25"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::vector<Line> lines = Parse(scratch::read_file(path), true);
+  ASSERT_EQ(lines.size(), 4u);
+  // A reading starts no earlier than its slot of 1/25 s and takes 20 ms.
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_GE(lines[i].elapsed, 0.04 * i + 0.02 - 1e-6) << i;
+
+  // A reading of 0.3 s within a timeout of 0.1 s never comes.
+  OneDmm("", "0.3");
+  ReaderRun late = RunReader({"-n", "1", "--timeout", "100"});
+  EXPECT_EQ(late.code, 1);
+  EXPECT_TRUE(Has(late.err, "0xBFFF0015")) << late.err;
+  EXPECT_EQ(RunReader({"-n", "1", "--timeout", "1000"}).code, 0);
+
+  ReaderRun listed = RunReader({"-l"});
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_TRUE(Has(listed.out, "VXI0::24::INSTR\t3\t0\t24\t324")) << listed.out;
+}
+
+TEST(ReaderOptions, HelpAndTheManualNameTheSameOptions) {
+  ReaderRun help = RunReader({"-h"});
+  ASSERT_EQ(help.code, 0);
+  std::ifstream in(DMM_READ_MANUAL);
+  std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(manual.empty());
+  for (size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
+  // Every option of --help is documented, and every documented option is in --help.
+  auto names = [](const std::string &text, const std::string &dashes) {
+    std::vector<std::string> found;
+    for (size_t at = text.find(dashes); at != std::string::npos; at = text.find(dashes, at + 1)) {
+      size_t end = at + dashes.size();
+      while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+      if (end > at + dashes.size()) found.push_back(text.substr(at + dashes.size(), end - at - dashes.size()));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(help.out, "--"), names(manual, "--"));
+
+  ReaderRun version = RunReader({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("dmm-read 1.", 0), 0u) << version.out;
+  EXPECT_TRUE(Has(version.out, "\nдрайвер мультиметра ")) << version.out;
+}
+
+// The summary's keys, in their order, with what each value may be.
+bool HasSummaryShape(const std::string &line) {
+  const char *keys[] = {"readings", "overloads", "lost", "seconds", "rate", "unit", "min", "max", "mean", "stddev"};
+  size_t at = 0;
+  if (line.empty() || line[0] != '{' || line.back() != '}') return false;
+  for (const char *k : keys) {
+    at = line.find(std::string("\"") + k + "\": ", at);
+    if (at == std::string::npos) return false;
+  }
+  return true;
+}
+
+TEST(ReaderSummary, JsonSummaryAndErrorsHaveTheirFixedShape) {
+  OneDmm();
+  ReaderRun run = RunReader({"--count", "4", "--summary", "json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::vector<std::string> err = Lines(run.err);
+  ASSERT_EQ(err.size(), 1u) << run.err;
+  EXPECT_TRUE(HasSummaryShape(err[0])) << err[0];
+  EXPECT_TRUE(Has(err[0], "{\"readings\": 4, \"overloads\": 0, \"lost\": 0, ")) << err[0];
+  EXPECT_TRUE(Has(err[0], "\"unit\": \"V\", \"min\": 1.5, \"max\": 1.5, \"mean\": 1.5, \"stddev\": 0}")) << err[0];
+
+  // JSON lines bring the JSON summary; overloads alone leave the statistics null.
+  ReaderRun overloads = RunReader({"--count", "2", "--format", "jsonl", "--function", "res", "--range", "1"});
+  ASSERT_EQ(overloads.code, 0) << overloads.err;
+  EXPECT_TRUE(Has(overloads.err, "\"min\": null, \"max\": null, \"mean\": null, \"stddev\": null}")) << overloads.err;
+
+  struct {
+    std::vector<std::string> args;
+    const char *status;
+  } const errors[] = {
+      {{"--summary", "json", "--bogus"}, "null"},
+      {{"--format", "jsonl", "VXI0::99::INSTR"}, "\"0xBFFF0011\""},
+  };
+  for (const auto &e : errors) {
+    SCOPED_TRACE(e.status);
+    ReaderRun failed = RunReader(e.args);
+    EXPECT_NE(failed.code, 0);
+    std::vector<std::string> lines = Lines(failed.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("{\"error\": \"", 0), 0u) << failed.err;
+    EXPECT_TRUE(Has(lines[0], std::string(", \"status\": ") + e.status + "}")) << failed.err;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,18 @@ ReaderRun RunReader(const std::vector<std::string> &args, const ReaderHooks &hoo
   }
   if (pid == 0) {
     int fd = hooks.stdoutFile.empty() ? out[1] : open(hooks.stdoutFile.c_str(), O_WRONLY);
-    dup2(fd, STDOUT_FILENO);
+    if (!hooks.stdoutOnTerminal) dup2(fd, STDOUT_FILENO);
     if (!hooks.terminal) dup2(err[1], STDERR_FILENO);
+    // Only the child's own ends stay open: a read end kept here would hold a pipe open
+    // that the test closes.
+    for (int end : {out[0], out[1], err[0], err[1]})
+      if (end > STDERR_FILENO) close(end);
+    if (hooks.stdoutClosed) close(STDOUT_FILENO);
+    if (hooks.fileSizeLimit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{rlim_t(hooks.fileSizeLimit), rlim_t(hooks.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (const std::string &e : hooks.env) putenv(const_cast<char *>(e.c_str()));
     std::vector<char *> argv{const_cast<char *>(DMM_READ_PATH)};
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
@@ -55,9 +66,15 @@ ReaderRun RunReader(const std::vector<std::string> &args, const ReaderHooks &hoo
   bool outOpen = true, errOpen = true, signalled = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (outOpen || errOpen) {
-    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    const bool readOut = outOpen && !(hooks.stdoutUnread && errOpen);
+    pollfd fds[2] = {{readOut ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
     poll(fds, 2, 10);
     if (fds[0].revents) ReadSome(out[0], &run.out, &outOpen);
+    if (outOpen && hooks.closeStdoutAfter > 0 && Lines(run.out).size() >= hooks.closeStdoutAfter) {
+      close(out[0]);
+      outOpen = false;
+      out[0] = -1;
+    }
     if (fds[1].revents) ReadSome(err[0], &run.err, &errOpen);
     if (!signalled && hooks.signalWhen && hooks.signalWhen()) {
       kill(pid, hooks.signal);
@@ -69,7 +86,7 @@ ReaderRun RunReader(const std::vector<std::string> &args, const ReaderHooks &hoo
       break;
     }
   }
-  close(out[0]);
+  if (out[0] >= 0) close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   close(err[0]);

@@ -15,7 +15,12 @@ struct ReaderHooks {
   std::function<bool()> signalWhen;     // polled while the child runs; true sends `signal`
   int signal = 0;
   bool terminal = false;                // stderr on a pseudo-terminal
+  bool stdoutOnTerminal = false;        // with terminal: stdout on that terminal too
   std::string stdoutFile;               // stdout into this file instead of the test's pipe
+  bool stdoutClosed = false;            // started with descriptor 1 closed
+  bool stdoutUnread = false;            // the pipe is read only once the child has ended
+  size_t closeStdoutAfter = 0;          // the pipe is closed once this many lines came
+  long fileSizeLimit = 0;               // RLIMIT_FSIZE in bytes, SIGXFSZ ignored: a disk full
 };
 
 // Runs dmm-read with the arguments; a child that has not ended after 30 s is killed and

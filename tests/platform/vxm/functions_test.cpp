@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include "measurement/range_calls.h"
 #include "tests/platform/vxm/driver_fixture.h"
 
 namespace {
@@ -37,29 +38,29 @@ TEST_F(Functions, ConfigureSelectsEachFunction) {
 
 // The range the instrument reports after a fixed range was asked for: the smallest of
 // its own ranges that holds the value, and the largest for anything above it.
+// The call is the one the panel and dmm-read use for the function (measurement/range_calls.h).
 struct RangeCase {
   ViInt16 function;
-  ViStatus (*set)(ViSession, ViInt16, ViReal64);
   double requested, reported;
 };
 
 TEST_F(Functions, FixedRangesMapOntoTheInstrumentsRanges) {
   Open(station::GOOD);
   const RangeCase cases[] = {
-      {VXM_FUNC_VDC, vxm_voltDcRang, 0.5, 1.0},
-      {VXM_FUNC_VDC, vxm_voltDcRang, 10.0, 10.0},
-      {VXM_FUNC_VDC, vxm_voltDcRang, 400.0, 300.0},
-      {VXM_FUNC_VDC, vxm_voltDcRang, 1000.0, 300.0},
-      {VXM_FUNC_VDC, vxm_voltDcRang, 0.0, 0.1},
-      {VXM_FUNC_IDC, vxm_currDcRang, 0.02, 0.1},
-      {VXM_FUNC_IDC, vxm_currDcRang, 10.0, 3.0},
-      {VXM_FUNC_RES, vxm_resRang, 110.0, 1e3},
-      {VXM_FUNC_RES, vxm_resRang, 1e9, 1e8},
-      {VXM_FUNC_FRES, vxm_fresRang, 1e4, 1e4},
+      {VXM_FUNC_VDC, 0.5, 1.0},
+      {VXM_FUNC_VDC, 10.0, 10.0},
+      {VXM_FUNC_VDC, 400.0, 300.0},
+      {VXM_FUNC_VDC, 1000.0, 300.0},
+      {VXM_FUNC_VDC, 0.0, 0.1},
+      {VXM_FUNC_IDC, 0.02, 0.1},
+      {VXM_FUNC_IDC, 10.0, 3.0},
+      {VXM_FUNC_RES, 110.0, 1e3},
+      {VXM_FUNC_RES, 1e9, 1e8},
+      {VXM_FUNC_FRES, 1e4, 1e4},
   };
   for (const RangeCase &c : cases) {
     ASSERT_EQ(vxm_configure(vi, c.function), VI_SUCCESS);
-    ASSERT_EQ(c.set(vi, 0, c.requested), VI_SUCCESS) << c.requested;
+    ASSERT_EQ(RangeCallOf(c.function)(vi, 0, c.requested), VI_SUCCESS) << c.requested;
     Reported r = ConfQ(vi);
     EXPECT_EQ(r.function, c.function);
     EXPECT_EQ(r.autoRange, 0) << c.requested;
