@@ -28,18 +28,37 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
 
-# Waits up to 5 s for the focus to be on a window whose "title|width" matches; with a third
-# argument, on one that is not the main panel (a popup has the main panel's title).
+# Each step waits for what it checks, up to this many seconds: the sanitizer build on a
+# loaded machine takes seconds to start the program or to answer a key.
+deadline=60
+
+# Waits for the focus to be on a window whose "title|width" matches; with a third argument,
+# on one that is not the main panel (a popup has the main panel's title).
 focus_on() {
-  local seen
-  for _ in $(seq 100); do
+  local seen end=$((SECONDS + deadline))
+  while :; do
     seen=$("$probe" focus)
     [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
+    [ $SECONDS -lt $end ] || break
     sleep 0.05
   done
   fail "$2: the focus is on \"$seen\", not on /$1/"
   return 1
 }
+
+# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does.
+within() {
+  local what=$1 end=$((SECONDS + deadline))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || { fail "$what"; return 1; }
+    sleep 0.05
+  done
+}
+# is VALUE COMMAND... / differs VALUE COMMAND...: whether COMMAND prints VALUE, or not.
+is() { [ "$("${@:2}")" = "$1" ]; }
+differs() { [ "$("${@:2}")" != "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # The first multimeter listed never answers a reading: each READ? waits the 2 s timeout.
 cat >"$work/station.yaml" <<'YAML'
@@ -77,25 +96,17 @@ focus_on "$main" "the version panel closed with Esc"
 
 # START is the eighth control in the tab order. The pointer over the panel shows its cursor.
 xdotool mousemove 300 300
-sleep 0.3
 idle=$("$probe" cursor)
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
-sleep 1
-during=$("$probe" cursor)
-[ "$during" != "$idle" ] || fail "one second into a stalled reading the cursor is not the busy one ($during)"
+# The reading stalls for the 2 s timeout, the busy cursor shows after 0.3 s of it.
+within "during a stalled reading the cursor is not the busy one" differs "$idle" "$probe" cursor
 focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
-sleep 0.5
-after=$("$probe" cursor)
-[ "$after" = "$idle" ] || fail "with the popup up the cursor is still busy ($after, idle $idle)"
+within "with the popup up the cursor is still busy" is "$idle" "$probe" cursor
 xdotool key Return
-sleep 0.3
 focus_on "$main" "the popup closed with Return"
 
 xdotool key ctrl+w
-for _ in $(seq 100); do kill -0 "$dmm_pid" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$dmm_pid" 2>/dev/null; then
-  fail "Ctrl+W did not end the program"
-else
+if within "Ctrl+W did not end the program" ended "$dmm_pid"; then
   wait "$dmm_pid"
   status=$?
   [ "$status" = 0 ] || fail "the program ended with status $status"
@@ -126,10 +137,72 @@ label="$((x + 8)) $((y + 4)) 68 13"
 before=$("$probe" pixels $mark)
 label_before=$("$probe" pixels $label)
 xdotool mousemove $((x + 42)) $((y + 10)) click 1
-sleep 1
-[ "$("$probe" pixels $mark)" != "$before" ] || fail "during the stalled self-test its button shows no focus mark"
+within "during the stalled self-test its button shows no focus mark" differs "$before" "$probe" pixels $mark
 # The label "ждите..." that the program writes under the busy cursor is on the screen too.
-[ "$("$probe" pixels $label)" != "$label_before" ] || fail "during the stalled self-test its button still reads Cамоконтроль"
+within "during the stalled self-test its button still reads Cамоконтроль" differs "$label_before" "$probe" pixels $label
+kill "$dmm_pid"
+wait "$dmm_pid" 2>/dev/null
+
+# A cyclic run on the HP E1412A (0.4 s a reading) started by a click on Выполнить, Запуск: the
+# focus mark stays on RANGE, which has the focus, and the busy cursor, once shown, stays until
+# the run ends.
+cat >"$work/station.yaml" <<'YAML'
+resources:
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+YAML
+DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >>"$work/dmm.log" 2>&1 &
+dmm_pid=$!
+pids+=($dmm_pid)
+focus_on '^Мультиметр HP E1412A\|536$' "the main panel for the cyclic run"
+window=$(xdotool getwindowfocus)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+top=$((Y + HEIGHT - 479))  # the panel's inside below the menu bar
+range="$((X + 137 - 5)) $((top + 369 - 5)) 90 29"
+result="$((X + 32)) $((top + 147)) 200 35"
+start="$((X + 442)) $((top + 380)) 84 21"
+menu="$((X + 160)) $((Y + 22)) 100 14"  # where Выполнить's first item, Запуск, opens
+closed=$("$probe" pixels $menu)
+submenu="$((X + 380)) $((Y + 134)) 80 14"  # where Режим запуска измерения... opens Циклический
+no_submenu=$("$probe" pixels $submenu)
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu" differs "$closed" "$probe" pixels $menu
+xdotool mousemove $((X + 239)) $((Y + 119))
+within "Режим запуска измерения... opens no submenu" differs "$no_submenu" "$probe" pixels $submenu
+xdotool mousemove $((X + 419)) $((Y + 141)) click 1
+within "Циклический leaves the menu open" is "$closed" "$probe" pixels $menu
+unmarked=$("$probe" pixels $range)
+xdotool key Tab
+within "Tab gives RANGE no focus mark" differs "$unmarked" "$probe" pixels $range
+marked=$("$probe" pixels $range)
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu" differs "$closed" "$probe" pixels $menu
+idle_start=$("$probe" pixels $start)
+xdotool mousemove $((X + 179)) $((Y + 29)) click 1
+within "Запуск in the menu starts no run" differs "$idle_start" "$probe" pixels $start
+xdotool mousemove $((X + 130)) $((top + 250))
+within "the busy cursor does not show during the cyclic run" differs "$idle" "$probe" cursor
+# Three readings while the run goes on, each 0.4 s, the cursor and the mark looked at between
+# (the busy cursor may be animated: it is the arrow it must not be).
+readings=0 shown=$("$probe" pixels $result) end=$((SECONDS + deadline))
+while [ $readings -lt 3 ] && [ $SECONDS -lt $end ]; do
+  now=$("$probe" cursor)
+  [ "$now" != "$idle" ] || { fail "the busy cursor went during the cyclic run"; break; }
+  [ "$("$probe" pixels $range)" = "$marked" ] || { fail "the focus mark left RANGE during the run"; break; }
+  seen=$("$probe" pixels $result)
+  [ "$seen" = "$shown" ] || readings=$((readings + 1)) shown=$seen
+done
+[ $readings = 3 ] || [ "$failures" != 0 ] || fail "the cyclic run shows no three readings"
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu during the run" differs "$closed" "$probe" pixels $menu
+xdotool mousemove $((X + 179)) $((Y + 51)) click 1
+within "Останов in the menu ends no run" is "$idle_start" "$probe" pixels $start
+xdotool mousemove $((X + 130)) $((top + 250))
+within "the cursor is still busy after the run" is "$idle" "$probe" cursor
 kill "$dmm_pid"
 
 if [ "$failures" != 0 ]; then
