@@ -9,4 +9,6 @@ void DescribeWidgets();
 // Gives every control of a panel its accessible name (its label, the captions placed
 // beside it, or its constant's name) and ties the labels to their controls.
 void DescribeForAccessibility(Panel &p);
+// Tells listening readers a field's new text, a few times a second at most.
+void TellReaders(Field *f);
 }  // namespace tk

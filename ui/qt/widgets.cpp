@@ -23,6 +23,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "ui/qt/accessible.h"
 #include "ui/qt/state.h"
 
 namespace tk {
@@ -368,7 +369,7 @@ void Field::setText(const QString &text) {
     update();
   else
     awaitFrame();
-  AnnounceValue(this, text_);
+  TellReaders(this);
 }
 
 void Field::awaitFrame() {
