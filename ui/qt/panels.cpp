@@ -262,6 +262,7 @@ void BuildControl(Panel &p, Control &c) {
   if (d.kind == uir::Kind::Switch) {
     c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
     c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
+    static_cast<Switch *>(w)->takeClicksOn(c.offLabel, c.onLabel);
   }
   for (QWidget *part : {static_cast<QWidget *>(c.label), static_cast<QWidget *>(c.offLabel),
                         static_cast<QWidget *>(c.onLabel), w})

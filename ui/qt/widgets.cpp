@@ -527,11 +527,33 @@ void Switch::paintEvent(QPaintEvent *) {
   p.drawRect(knob);
 }
 
+void Switch::turn(bool on) {
+  if (on != on_) operate();
+}
+
+void Switch::takeClicksOn(QLabel *offSide, QLabel *onSide) {
+  offSide_ = offSide;
+  onSide_ = onSide;
+  for (QLabel *side : {offSide, onSide})
+    if (side) side->installEventFilter(this);
+}
+
+bool Switch::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton ||
+      (o != offSide_ && o != onSide_) || !isEnabled())
+    return false;
+  setFocus(Qt::MouseFocusReason);
+  turn(o == onSide_);
+  return true;
+}
+
 void Switch::mousePressEvent(QMouseEvent *) { operate(); }
 
 void Switch::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Space)
     operate();
+  else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)
+    turn(e->key() == Qt::Key_Right);
   else
     QWidget::keyPressEvent(e);
 }
