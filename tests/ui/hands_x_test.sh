@@ -39,18 +39,20 @@ focus_on() {
   while :; do
     seen=$("$probe" focus)
     [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
-    [ $SECONDS -lt $end ] || break
+    [ $SECONDS -lt $end ] && ! ended "$dmm_pid" || break
     sleep 0.05
   done
   fail "$2: the focus is on \"$seen\", not on /$1/"
   return 1
 }
 
-# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does.
+# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does,
+# or at once when the program has ended meanwhile.
 within() {
   local what=$1 end=$((SECONDS + deadline))
   shift
   until "$@"; do
+    [ "$1" = ended ] || ! ended "$dmm_pid" || { fail "$what: the program has ended"; return 1; }
     [ $SECONDS -lt $end ] || { fail "$what"; return 1; }
     sleep 0.05
   done

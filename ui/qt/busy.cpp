@@ -62,6 +62,9 @@ namespace {
 
 const QEvent::Type kStallOver = QEvent::Type(QEvent::registerEventType());
 constexpr auto kLook = std::chrono::milliseconds(50);  // how often the watch looks
+// The longest time between two comings of a main thread that is back for good: an idle
+// loop comes every 20 ms, a slow machine's later, a run of long calls much later.
+constexpr auto kSteadyGap = std::chrono::milliseconds(BUSY_AFTER_MS / 2);
 constexpr uint16_t kWatchGlyph = 150;                  // the watch in the X cursor font
 
 uint32_t WindowOf(QWidget *w) { return uint32_t(w->internalWinId()); }
@@ -132,7 +135,7 @@ void BusyWatch::Run() {
   using Clock = std::chrono::steady_clock;
   uint64_t lastBeats = state.beats.load();
   Clock::time_point lastSeen = Clock::now();  // the main thread came back last
-  Clock::time_point steadySince = lastSeen;   // it has come back at every look since, if steady
+  Clock::time_point steadySince = lastSeen;   // it has come back steadily since, if steady
   bool steady = true;
   bool shown = false;
   std::unique_lock<std::mutex> lock(mutex);
@@ -148,12 +151,13 @@ void BusyWatch::Run() {
       steady = true;
       lastBeats = beats;
       lastSeen = now;
-    } else {
+    } else if (now - lastSeen > kSteadyGap) {
       steady = false;
     }
     // Once shown, the busy cursor stays while the main thread comes back between long calls,
     // as between the readings of a slow run: it goes when the thread waits for the operator
-    // in a modal loop, or has come back at every look for BUSY_AFTER_MS.
+    // in a modal loop, or has come back without a gap longer than kSteadyGap for
+    // BUSY_AFTER_MS.
     const auto after = std::chrono::milliseconds(BUSY_AFTER_MS);
     if (shown && (waitsForOperator || (steady && now - steadySince >= after))) {
       QCoreApplication::postEvent(this, new QEvent(kStallOver));
