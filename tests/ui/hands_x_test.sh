@@ -102,7 +102,19 @@ idle=$("$probe" cursor)
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
 # The reading stalls for the 2 s timeout, the busy cursor shows after 0.3 s of it.
 within "during a stalled reading the cursor is not the busy one" differs "$idle" "$probe" cursor
+# The panel moved meanwhile: the popup centres on where it is now.
+panel=$(xdotool getwindowfocus)
+xdotool windowmove "$panel" 300 200
 focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
+centre() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+read -r px py <<<"$(centre "$panel")"
+read -r ox oy <<<"$(centre "$(xdotool getwindowfocus)")"
+# (Qt places it a little above the centre, by the frame it expects a window manager to add.)
+((px - ox < 60 && ox - px < 60 && py - oy < 60 && oy - py < 60)) ||
+  fail "the popup centres on $ox,$oy, the panel moved to centre on $px,$py"
 within "with the popup up the cursor is still busy" is "$idle" "$probe" cursor
 xdotool key Return
 focus_on "$main" "the popup closed with Return"

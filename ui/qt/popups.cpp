@@ -31,9 +31,13 @@ using namespace tk;
 namespace {
 
 // The parent of a popup; the panels are brought up to date first, as they show behind it.
+// A panel moved while the program was busy has its new place in events not taken yet: they
+// are taken first, so that the popup centres on the panel where it is; the operator's input
+// stays for the popup's own loop.
 QWidget *ActiveWindow() {
   FlushPending();
   DrawFrameNow();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   return PopupParent();
 }
 
