@@ -75,6 +75,7 @@ void mnuAbout(int, int, void *, int) {
 }
 
 void mnuPanelhelp(int, int, void *, int) {
-  // A missing file or viewer shows nothing and is not reported.
+  // The result is not looked at: a missing file shows nothing, a missing viewer the toolkit
+  // tells the operator of itself.
   ShowHtmlHelp(HELP_FILE, 0, nullptr);
 }
