@@ -4,11 +4,11 @@
 # chooses in the selection panel, a reading that stalls shows the busy cursor on the panel
 # until the program comes back, and what was pending when the program set the busy cursor
 # for the self-test is on the screen while the self-test stalls.
-# Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb or xdotool missing)
+# Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb, xdotool or xprop missing)
 set -uo pipefail
 dmm=$1 probe=$2
 for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program is missing"; exit 1; }; done
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -87,9 +87,21 @@ dmm_pid=$!
 pids+=($dmm_pid)
 main='^Мультиметр VK-9\|536$'
 
+# Every panel bears the package's icon and the class its desktop entry names (StartupWMClass).
+branded() {
+  local window
+  window=$(xdotool getwindowfocus)
+  xprop -id "$window" WM_CLASS | grep -q '"dmm-panel"$' || fail "$1: $(xprop -id "$window" WM_CLASS)"
+  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "$1 bears no icon of 64 x 64"
+}
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../data/dmm-panel.desktop")
+[ "$desktop_class" = dmm-panel ] || fail "the desktop entry names the class \"$desktop_class\""
+
 focus_on '^Выбор инструмента\|' "the selection panel at the start"
+branded "the selection panel"
 xdotool key Return
 focus_on "$main" "Return in the selection panel, nothing focused, then the panel hidden"
+branded "the main panel"
 
 xdotool key F10 Left Down Return
 focus_on '^О программе' "the menu Справка, О программе"

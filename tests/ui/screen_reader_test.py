@@ -49,7 +49,7 @@ def application():
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "dmm":
+        if app is not None and app.name == "dmm-panel":
             return app
     return None
 
