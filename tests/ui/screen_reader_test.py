@@ -28,8 +28,9 @@ def wait_for(fn, timeout=60.0):
     """fn's first true value, looked for until timeout: the sanitizer build on a loaded machine is slow."""
     end = time.time() + timeout
     while time.time() < end:
-        while GLib.MainContext.default().iteration(False):
-            pass  # the events heard meanwhile
+        for _ in range(100):  # the events heard meanwhile, a flood of them not for ever
+            if not GLib.MainContext.default().iteration(False):
+                break
         value = fn()
         if value:
             return value
@@ -173,6 +174,21 @@ try:
     # The reader hears the reading: one event, carrying its text.
     check(wait_for(lambda: told.get("Результат измерения")) == [reading],
           f"the reader was told {told.get('Результат измерения')} of the reading {reading!r}")
+
+    # A cyclic run reads 50 times a second: the reader hears its readings, at most ten a second.
+    cyclic = next((n for n, role, name in tree if name.strip() == "Циклический"), None)
+    check(cyclic is not None, "no menu item 'Циклический'")
+    if cyclic is not None:
+        act(cyclic, "Press")
+        said = len(told["Результат измерения"])
+        began = time.monotonic()  # every event counted below was sent after this
+        act(start, "Toggle")
+        check(wait_for(lambda: len(set(told["Результат измерения"][said:])) >= 5), "the reader hears no five readings")
+        heard_for = time.monotonic() - began
+        count = len(told["Результат измерения"]) - said
+        check(count <= 10 * heard_for + 1, f"{count} readings told in {heard_for:.1f} s")
+        act(start, "Toggle")
+        check(wait_for(lambda: not checked(start)), "START stays on after the cyclic run was stopped")
 
     # A ring's item chosen by the reader is the operator's choice: the program shows the unit.
     mode = find(pyatspi.ROLE_COMBO_BOX, "Режим измерения")
