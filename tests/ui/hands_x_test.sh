@@ -88,11 +88,13 @@ pids+=($dmm_pid)
 main='^Мультиметр VK-9\|536$'
 
 # Every panel bears the package's icon and the class its desktop entry names (StartupWMClass).
+class_is() { xprop -id "$1" WM_CLASS | grep -q '"dmm-panel"$'; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'Icon (64 x 64)'; }
 branded() {
   local window
   window=$(xdotool getwindowfocus)
-  xprop -id "$window" WM_CLASS | grep -q '"dmm-panel"$' || fail "$1: $(xprop -id "$window" WM_CLASS)"
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "$1 bears no icon of 64 x 64"
+  within "$1 has the class $(xprop -id "$window" WM_CLASS)" class_is "$window"
+  within "$1 bears no icon of 64 x 64" has_icon "$window"
 }
 desktop_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../data/dmm-panel.desktop")
 [ "$desktop_class" = dmm-panel ] || fail "the desktop entry names the class \"$desktop_class\""
