@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The operator's hands on a real X server without a window manager (a kiosk station):
-# the keyboard still reaches the panels after a dialog panel or a popup goes away, Return
-# chooses in the selection panel, a reading that stalls shows the busy cursor on the panel
-# until the program comes back, and what was pending when the program set the busy cursor
-# for the self-test is on the screen while the self-test stalls.
+# every panel bears the package's icon and class, the keyboard still reaches the panels
+# after a dialog panel or a popup goes away, Return chooses in the selection panel, a reading
+# that stalls shows the busy cursor on the panel until the program comes back and its popup
+# centres on the panel where it was moved meanwhile, what was pending when the program set
+# the busy cursor for the self-test is on the screen while the self-test stalls, and in a
+# cyclic run started from the menu by the mouse the focus mark stays on its control and the
+# busy cursor stays until the run ends.
 # Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb, xdotool or xprop missing)
 set -uo pipefail
 dmm=$1 probe=$2
