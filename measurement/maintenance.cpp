@@ -48,7 +48,10 @@ void mnuSelftest(int, int, void *, int) {
   }
   SetCtrlAttribute(mainPanel, mp::SELFTEST, ATTR_LABEL_TEXT, "Самоконтроль");
   SetMouseCursor(CURSOR_RESTORE);
-  MessagePopup(TitleMsg, selfTestMsg);
+  // Without a session and no self-test made before, the box says why it has no result
+  // instead of showing no text.
+  const bool nothingToShow = vi == 0 && selfTestMsg[0] == '\0';
+  MessagePopup(TitleMsg, nothingToShow ? "Самоконтроль не выполнен: нет сеанса с прибором" : selfTestMsg);
 }
 
 int mpSelftest(int, int, int event, void *, int, int) {
@@ -72,6 +75,7 @@ void mnuAbout(int, int, void *, int) {
 }
 
 void mnuPanelhelp(int, int, void *, int) {
-  // A missing file or viewer shows nothing and is not reported.
+  // The result is not looked at: a missing file shows nothing, a missing viewer the toolkit
+  // tells the operator of itself.
   ShowHtmlHelp(HELP_FILE, 0, nullptr);
 }

@@ -127,6 +127,13 @@ ViStatus OpenSession(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean rese
   return st;
 }
 
+// A self-test that could not be made says why in its message.
+ViStatus NotDone(ViStatus st, ViChar *message) {
+  const char *why = StatusText(st);
+  std::snprintf(message, TEXT_SIZE, "Самоконтроль не выполнен: %s", why ? why : "");
+  return st;
+}
+
 // *TST? under the self-test's own timeout, then the session's timeout again.
 ViStatus SelfTest(Session &session, ViInt16 *result, ViChar *message) {
   ViStatus st = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, session.model->selfTestTimeoutMs);
@@ -134,11 +141,7 @@ ViStatus SelfTest(Session &session, ViInt16 *result, ViChar *message) {
   if (st >= 0) st = AskInteger(session, scpi::SELF_TEST, -32768, 32767, &code);
   ViStatus restored = viSetAttribute(session.vi, VI_ATTR_TMO_VALUE, session.model->timeoutMs);
   if (st >= 0 && restored < 0) st = restored;
-  if (st < 0) {
-    const char *why = StatusText(st);
-    std::snprintf(message, TEXT_SIZE, "Самоконтроль не выполнен: %s", why ? why : "");
-    return st;
-  }
+  if (st < 0) return NotDone(st, message);
   *result = static_cast<ViInt16>(code);
   if (code == 0)
     CopyText(message, "Самоконтроль пройден");
@@ -287,7 +290,7 @@ VXM_API ViStatus vxm_self_test(ViSession vi, ViInt16 *result, ViChar message[256
     if (message) message[0] = '\0';
     Session *session = nullptr;
     ViStatus st = Lookup(vi, &session);
-    if (st < 0) return st;
+    if (st < 0) return message ? NotDone(st, message) : st;
     if (!result) return VI_ERROR_PARAMETER2;
     if (!message) return VI_ERROR_PARAMETER3;
     return SelfTest(*session, result, message);

@@ -1,5 +1,5 @@
-// The help command starts the desktop's help viewer on "dmm.chm", and quietly does
-// nothing when the file or the viewer is missing. A stand-in viewer records its argument.
+// The help command starts the desktop's help viewer on "dmm.chm", quietly does nothing when
+// the file is missing and says so when no viewer is. A stand-in viewer records its argument.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,19 +40,21 @@ TEST_F(Help, OpensTheHelpFileInTheViewer) {
   EXPECT_TRUE(opened.good()) << "the viewer got a path that does not resolve: " << argument;
 }
 
-TEST_F(Help, QuietlyDoesNothingWithoutFileOrViewer) {
+// A missing file is passed over quietly; a missing viewer is told in a popup that names the
+// viewers looked for, as the operator has no terminal to read a message in.
+TEST_F(Help, QuietlyDoesNothingWithoutTheFileAndSaysSoWithoutAViewer) {
   viewers.Install("xchm");
-  for (bool fileThere : {false, true}) {
-    if (fileThere) {
-      viewers.Uninstall("xchm");
-      viewers.HelpFile("dmm.chm");
-    }
+  op::ChooseMenuItem(menuBar, menu::PANEL);
+  EXPECT_EQ(viewers.Wait(std::chrono::milliseconds(500)).viewer, "");
+  EXPECT_EQ(op::PopupsShown(), 0);
 
-    op::ChooseMenuItem(menuBar, menu::PANEL);
-
-    EXPECT_EQ(viewers.Wait(std::chrono::milliseconds(500)).viewer, "");
-    EXPECT_EQ(op::PopupsShown(), 0);
-  }
+  viewers.Uninstall("xchm");
+  viewers.HelpFile("dmm.chm");
+  op::ExpectMessage("Справка",
+                    "Справку нечем показать: не найдена ни одна из программ просмотра (xchm, kchmviewer, xdg-open).");
+  op::ChooseMenuItem(menuBar, menu::PANEL);
+  op::VerifyPopups();
+  EXPECT_EQ(viewers.Wait(std::chrono::milliseconds(0)).viewer, "");
 }
 
 }  // namespace

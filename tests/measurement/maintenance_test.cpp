@@ -133,9 +133,9 @@ TEST_F(Maintenance, FailingSelfTestShowsOnlyTheInstrumentsMessage) {
   EXPECT_EQ(StartToggle(), 1);
 }
 
-TEST_F(Maintenance, SelfTestWithoutSessionShowsTheLastMessage) {
+TEST_F(Maintenance, SelfTestWithoutSessionShowsTheLastMessageOrThatThereIsNoSession) {
   vi = 0;
-  op::ExpectMessage(kTitle, "");
+  op::ExpectMessage(kTitle, "Самоконтроль не выполнен: нет сеанса с прибором");
   op::ChooseMenuItem(menuBar, menu::SELFTEST);
   op::VerifyPopups();
 

@@ -67,7 +67,7 @@ unset DMM_VISA_LIBRARY DMM_VISA_TRACE
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   "$1/usr/bin/dmm-panel" 2> startup.err &
   pid=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do  # up to a minute: a loaded machine starts it slowly
     sleep 0.2
     kill -0 $pid 2>/dev/null || { echo "the program ended at start-up:" >&2; cat startup.err >&2; exit 1; }
     LC_ALL=C.UTF-8 xwininfo -root -tree > windows.txt

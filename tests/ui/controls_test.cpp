@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QMainWindow>
 #include <QWidget>
+#include <QtTest/QTest>
 #include <cstring>
 
 #include "tests/support/operator.h"
@@ -64,6 +66,38 @@ TEST_F(Panels, WhatTheOperatorChoseIsTheControlsValue) {
   GetCtrlVal(mp_, mp::START, &start);
   EXPECT_EQ(start, 0);
   EXPECT_EQ(op::ShownText(mp_, mp::START), "Запуск");
+}
+
+// The binary switch goes to a position by its arrow key or a click on its text, as a desktop
+// switch does; the callback runs only when it moved.
+TEST_F(Panels, TheSwitchGoesToThePositionOfAnArrowKeyOrAClickedText) {
+  DisplayPanel(mp_);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tk::FindPanel(mp_)->window));
+  tk::Control *c = tk::FindControl(mp_, mp::AUTOIMP);
+  enum Act { Right, Left, ClickOn, ClickOff };
+  const struct {
+    const char *what;
+    uint16_t from;
+    Act act;
+    uint16_t to;
+  } cases[] = {
+      {"Right from off", 0, Right, 1}, {"Right from on", 1, Right, 1},
+      {"Left from on", 1, Left, 0},    {"Left from off", 0, Left, 0},
+      {"click on Вкл.", 0, ClickOn, 1}, {"click on Вкл. when on", 1, ClickOn, 1},
+      {"click on Откл.", 1, ClickOff, 0}, {"click on Откл. when off", 0, ClickOff, 0},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    SetCtrlVal(mp_, mp::AUTOIMP, k.from);
+    cb::Clear();
+    if (k.act == Right || k.act == Left) QTest::keyClick(c->widget, k.act == Right ? Qt::Key_Right : Qt::Key_Left);
+    if (k.act == ClickOn || k.act == ClickOff)
+      QTest::mouseClick(k.act == ClickOn ? c->onLabel : c->offLabel, Qt::LeftButton);
+    uint16_t now = 9;
+    GetCtrlVal(mp_, mp::AUTOIMP, &now);
+    EXPECT_EQ(now, k.to);
+    EXPECT_EQ(Log(), k.to == k.from ? Strings{} : Strings{"mpAutoImp(8,2)"});
+  }
 }
 
 TEST_F(Panels, ProgramWritesRunNoCallback) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/help_viewer.h"
+#include "tests/support/operator.h"
 #include "tests/support/scratch_file.h"
 #include "ui/toolkit.h"
 
@@ -130,12 +131,16 @@ TEST_F(Help, TheFileInTheCurrentDirectoryOpensInTheFirstViewerFound) {
   EXPECT_EQ(started.arguments, std::vector<std::string>{file});
 }
 
-TEST_F(Help, AMissingFileOrViewerIsReportedQuietly) {
+TEST_F(Help, AMissingFileIsReportedQuietlyAMissingViewerInAPopupToo) {
   viewers_.Install("xchm");
   EXPECT_LT(ShowHtmlHelp("no-such.chm", 0, nullptr), 0);
+  EXPECT_EQ(op::PopupsShown(), 0);
   viewers_.HelpFile("dmm.chm");
   viewers_.Uninstall("xchm");
+  op::ExpectMessage("Справка",
+                    "Справку нечем показать: не найдена ни одна из программ просмотра (xchm, kchmviewer, xdg-open).");
   EXPECT_LT(ShowHtmlHelp("dmm.chm", 0, nullptr), 0);
+  op::VerifyPopups();
   EXPECT_EQ(viewers_.Wait(std::chrono::milliseconds(0)).viewer, "");
 }
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The operator's hands on a real X server without a window manager (a kiosk station):
-# the keyboard still reaches the panels after a dialog panel or a popup goes away, Return
-# chooses in the selection panel, a reading that stalls shows the busy cursor on the panel
-# until the program comes back, and what was pending when the program set the busy cursor
-# for the self-test is on the screen while the self-test stalls.
-# Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb or xdotool missing)
+# every panel bears the package's icon and class, the keyboard still reaches the panels
+# after a dialog panel or a popup goes away, Return chooses in the selection panel, a reading
+# that stalls shows the busy cursor on the panel until the program comes back and its popup
+# centres on the panel where it was moved meanwhile, what was pending when the program set
+# the busy cursor for the self-test is on the screen while the self-test stalls, and in a
+# cyclic run started from the menu by the mouse the focus mark stays on its control and the
+# busy cursor stays until the run ends.
+# Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb, xdotool or xprop missing)
 set -uo pipefail
 dmm=$1 probe=$2
 for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program is missing"; exit 1; }; done
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -28,18 +31,39 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
 
-# Waits up to 5 s for the focus to be on a window whose "title|width" matches; with a third
-# argument, on one that is not the main panel (a popup has the main panel's title).
+# Each step waits for what it checks, up to this many seconds: the sanitizer build on a
+# loaded machine takes seconds to start the program or to answer a key.
+deadline=60
+
+# Waits for the focus to be on a window whose "title|width" matches; with a third argument,
+# on one that is not the main panel (a popup has the main panel's title).
 focus_on() {
-  local seen
-  for _ in $(seq 100); do
+  local seen end=$((SECONDS + deadline))
+  while :; do
     seen=$("$probe" focus)
     [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
+    [ $SECONDS -lt $end ] && ! ended "$dmm_pid" || break
     sleep 0.05
   done
   fail "$2: the focus is on \"$seen\", not on /$1/"
   return 1
 }
+
+# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does,
+# or at once when the program has ended meanwhile.
+within() {
+  local what=$1 end=$((SECONDS + deadline))
+  shift
+  until "$@"; do
+    [ "$1" = ended ] || ! ended "$dmm_pid" || { fail "$what: the program has ended"; return 1; }
+    [ $SECONDS -lt $end ] || { fail "$what"; return 1; }
+    sleep 0.05
+  done
+}
+# is VALUE COMMAND... / differs VALUE COMMAND...: whether COMMAND prints VALUE, or not.
+is() { [ "$("${@:2}")" = "$1" ]; }
+differs() { [ "$("${@:2}")" != "$1" ]; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # The first multimeter listed never answers a reading: each READ? waits the 2 s timeout.
 cat >"$work/station.yaml" <<'YAML'
@@ -66,9 +90,23 @@ dmm_pid=$!
 pids+=($dmm_pid)
 main='^Мультиметр VK-9\|536$'
 
+# Every panel bears the package's icon and the class its desktop entry names (StartupWMClass).
+class_is() { xprop -id "$1" WM_CLASS | grep -q '"dmm-panel"$'; }
+has_icon() { xprop -id "$1" _NET_WM_ICON | grep -q 'Icon (64 x 64)'; }
+branded() {
+  local window
+  window=$(xdotool getwindowfocus)
+  within "$1 has the class $(xprop -id "$window" WM_CLASS)" class_is "$window"
+  within "$1 bears no icon of 64 x 64" has_icon "$window"
+}
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../data/dmm-panel.desktop")
+[ "$desktop_class" = dmm-panel ] || fail "the desktop entry names the class \"$desktop_class\""
+
 focus_on '^Выбор инструмента\|' "the selection panel at the start"
+branded "the selection panel"
 xdotool key Return
 focus_on "$main" "Return in the selection panel, nothing focused, then the panel hidden"
+branded "the main panel"
 
 xdotool key F10 Left Down Return
 focus_on '^О программе' "the menu Справка, О программе"
@@ -77,25 +115,29 @@ focus_on "$main" "the version panel closed with Esc"
 
 # START is the eighth control in the tab order. The pointer over the panel shows its cursor.
 xdotool mousemove 300 300
-sleep 0.3
 idle=$("$probe" cursor)
 xdotool key Tab Tab Tab Tab Tab Tab Tab Tab space
-sleep 1
-during=$("$probe" cursor)
-[ "$during" != "$idle" ] || fail "one second into a stalled reading the cursor is not the busy one ($during)"
+# The reading stalls for the 2 s timeout, the busy cursor shows after 0.3 s of it.
+within "during a stalled reading the cursor is not the busy one" differs "$idle" "$probe" cursor
+# The panel moved meanwhile: the popup centres on where it is now.
+panel=$(xdotool getwindowfocus)
+xdotool windowmove "$panel" 300 200
 focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
-sleep 0.5
-after=$("$probe" cursor)
-[ "$after" = "$idle" ] || fail "with the popup up the cursor is still busy ($after, idle $idle)"
+centre() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
+read -r px py <<<"$(centre "$panel")"
+read -r ox oy <<<"$(centre "$(xdotool getwindowfocus)")"
+# (Qt places it a little above the centre, by the frame it expects a window manager to add.)
+((px - ox < 60 && ox - px < 60 && py - oy < 60 && oy - py < 60)) ||
+  fail "the popup centres on $ox,$oy, the panel moved to centre on $px,$py"
+within "with the popup up the cursor is still busy" is "$idle" "$probe" cursor
 xdotool key Return
-sleep 0.3
 focus_on "$main" "the popup closed with Return"
 
 xdotool key ctrl+w
-for _ in $(seq 100); do kill -0 "$dmm_pid" 2>/dev/null || break; sleep 0.05; done
-if kill -0 "$dmm_pid" 2>/dev/null; then
-  fail "Ctrl+W did not end the program"
-else
+if within "Ctrl+W did not end the program" ended "$dmm_pid"; then
   wait "$dmm_pid"
   status=$?
   [ "$status" = 0 ] || fail "the program ended with status $status"
@@ -126,10 +168,72 @@ label="$((x + 8)) $((y + 4)) 68 13"
 before=$("$probe" pixels $mark)
 label_before=$("$probe" pixels $label)
 xdotool mousemove $((x + 42)) $((y + 10)) click 1
-sleep 1
-[ "$("$probe" pixels $mark)" != "$before" ] || fail "during the stalled self-test its button shows no focus mark"
+within "during the stalled self-test its button shows no focus mark" differs "$before" "$probe" pixels $mark
 # The label "ждите..." that the program writes under the busy cursor is on the screen too.
-[ "$("$probe" pixels $label)" != "$label_before" ] || fail "during the stalled self-test its button still reads Cамоконтроль"
+within "during the stalled self-test its button still reads Cамоконтроль" differs "$label_before" "$probe" pixels $label
+kill "$dmm_pid"
+wait "$dmm_pid" 2>/dev/null
+
+# A cyclic run on the HP E1412A (0.4 s a reading) started by a click on Выполнить, Запуск: the
+# focus mark stays on RANGE, which has the focus, and the busy cursor, once shown, stays until
+# the run ends.
+cat >"$work/station.yaml" <<'YAML'
+resources:
+  - descriptor: VXI0::40::INSTR
+    slot: 5
+    mainframe_la: 0
+    la: 40
+    model_code: 579
+    device: dmm
+YAML
+DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >>"$work/dmm.log" 2>&1 &
+dmm_pid=$!
+pids+=($dmm_pid)
+focus_on '^Мультиметр HP E1412A\|536$' "the main panel for the cyclic run"
+window=$(xdotool getwindowfocus)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+top=$((Y + HEIGHT - 479))  # the panel's inside below the menu bar
+range="$((X + 137 - 5)) $((top + 369 - 5)) 90 29"
+result="$((X + 32)) $((top + 147)) 200 35"
+start="$((X + 442)) $((top + 380)) 84 21"
+menu="$((X + 160)) $((Y + 22)) 100 14"  # where Выполнить's first item, Запуск, opens
+closed=$("$probe" pixels $menu)
+submenu="$((X + 380)) $((Y + 134)) 80 14"  # where Режим запуска измерения... opens Циклический
+no_submenu=$("$probe" pixels $submenu)
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu" differs "$closed" "$probe" pixels $menu
+xdotool mousemove $((X + 239)) $((Y + 119))
+within "Режим запуска измерения... opens no submenu" differs "$no_submenu" "$probe" pixels $submenu
+xdotool mousemove $((X + 419)) $((Y + 141)) click 1
+within "Циклический leaves the menu open" is "$closed" "$probe" pixels $menu
+unmarked=$("$probe" pixels $range)
+xdotool key Tab
+within "Tab gives RANGE no focus mark" differs "$unmarked" "$probe" pixels $range
+marked=$("$probe" pixels $range)
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu" differs "$closed" "$probe" pixels $menu
+idle_start=$("$probe" pixels $start)
+xdotool mousemove $((X + 179)) $((Y + 29)) click 1
+within "Запуск in the menu starts no run" differs "$idle_start" "$probe" pixels $start
+xdotool mousemove $((X + 130)) $((top + 250))
+within "the busy cursor does not show during the cyclic run" differs "$idle" "$probe" cursor
+# Three readings while the run goes on, each 0.4 s, the cursor and the mark looked at between
+# (the busy cursor may be animated: it is the arrow it must not be).
+readings=0 shown=$("$probe" pixels $result) end=$((SECONDS + deadline))
+while [ $readings -lt 3 ] && [ $SECONDS -lt $end ]; do
+  now=$("$probe" cursor)
+  [ "$now" != "$idle" ] || { fail "the busy cursor went during the cyclic run"; break; }
+  [ "$("$probe" pixels $range)" = "$marked" ] || { fail "the focus mark left RANGE during the run"; break; }
+  seen=$("$probe" pixels $result)
+  [ "$seen" = "$shown" ] || readings=$((readings + 1)) shown=$seen
+done
+[ $readings = 3 ] || [ "$failures" != 0 ] || fail "the cyclic run shows no three readings"
+xdotool mousemove $((X + 170)) $((Y + 9)) click 1
+within "a click on Выполнить opens no menu during the run" differs "$closed" "$probe" pixels $menu
+xdotool mousemove $((X + 179)) $((Y + 51)) click 1
+within "Останов in the menu ends no run" is "$idle_start" "$probe" pixels $start
+xdotool mousemove $((X + 130)) $((top + 250))
+within "the cursor is still busy after the run" is "$idle" "$probe" cursor
 kill "$dmm_pid"
 
 if [ "$failures" != 0 ]; then

@@ -13,6 +13,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 failures = []
 
@@ -23,21 +24,33 @@ def check(ok, what):
         print("FAIL:", what)
 
 
-def wait_for(fn, timeout=10.0):
+def wait_for(fn, timeout=60.0):
+    """fn's first true value, looked for until timeout: the sanitizer build on a loaded machine is slow."""
     end = time.time() + timeout
     while time.time() < end:
+        for _ in range(100):  # the events heard meanwhile, a flood of them not for ever
+            if not GLib.MainContext.default().iteration(False):
+                break
         value = fn()
         if value:
             return value
-        time.sleep(0.1)
+        time.sleep(0.05)
     return None
+
+
+# The texts told through object:text-changed:insert, by the name of the control.
+told = {}
+
+
+def heard(event):
+    told.setdefault(event.source.name, []).append(event.any_data)
 
 
 def application():
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == "dmm":
+        if app is not None and app.name == "dmm-panel":
             return app
     return None
 
@@ -90,17 +103,21 @@ try:
         return next((w for w in windows if w is not None and w.getRole() == pyatspi.ROLE_FRAME and w.name == title
                      and w.getState().contains(pyatspi.STATE_SHOWING)), None)
 
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
     select = wait_for(lambda: frame("Выбор инструмента"))
     check(select is not None, "the selection panel is not shown")
     # A line's check mark flips as by a click on it; the second line's is set and taken back.
     lines = [n for n in nodes(select) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
     check(len(lines) == 2 and checked(lines[0]) and not checked(lines[1]),
           f"the selection list reads {[(n.name, checked(n)) for n in lines]}")
+    # Each line says its numbers under the heading's words.
+    check([n.name for n in lines] == ["Интф. 0, Кр. 0, Слот 3, ЛА 24, Тип 144", "Интф. 0, Кр. 0, Слот 5, ЛА 40, Тип 243"],
+          f"the selection list's lines are named {[n.name for n in lines]}")
     if len(lines) == 2:
         act(lines[1], "Toggle")
-        check(wait_for(lambda: checked(lines[1]), 3), "the second line's check mark did not flip")
+        check(wait_for(lambda: checked(lines[1])), "the second line's check mark did not flip")
         act(lines[1], "Toggle")
-        check(wait_for(lambda: not checked(lines[1]), 3), "the second line's check mark did not flip back")
+        check(wait_for(lambda: not checked(lines[1])), "the second line's check mark did not flip back")
     choose = next(n for n in nodes(select) if n.name == "Выбрать")
     act(choose, "Press")
     main = wait_for(lambda: frame("Мультиметр VK-9"))
@@ -153,7 +170,25 @@ try:
     act(start, "Toggle")
     reading = wait_for(lambda: text_of(result) != "0.000000E+0" and text_of(result))
     check(reading is not None and reading.startswith("1.23"), f"no reading after START's toggle: {text_of(result)!r}")
-    check(wait_for(lambda: not checked(start), 3), "START stays on after a single reading")
+    check(wait_for(lambda: not checked(start)), "START stays on after a single reading")
+    # The reader hears the reading: one event, carrying its text.
+    check(wait_for(lambda: told.get("Результат измерения")) == [reading],
+          f"the reader was told {told.get('Результат измерения')} of the reading {reading!r}")
+
+    # A cyclic run reads 50 times a second: the reader hears its readings, at most ten a second.
+    cyclic = next((n for n, role, name in tree if name.strip() == "Циклический"), None)
+    check(cyclic is not None, "no menu item 'Циклический'")
+    if cyclic is not None:
+        act(cyclic, "Press")
+        said = len(told["Результат измерения"])
+        began = time.monotonic()  # every event counted below was sent after this
+        act(start, "Toggle")
+        check(wait_for(lambda: len(set(told["Результат измерения"][said:])) >= 5), "the reader hears no five readings")
+        heard_for = time.monotonic() - began
+        count = len(told["Результат измерения"]) - said
+        check(count <= 10 * heard_for + 1, f"{count} readings told in {heard_for:.1f} s")
+        act(start, "Toggle")
+        check(wait_for(lambda: not checked(start)), "START stays on after the cyclic run was stopped")
 
     # A ring's item chosen by the reader is the operator's choice: the program shows the unit.
     mode = find(pyatspi.ROLE_COMBO_BOX, "Режим измерения")
@@ -162,19 +197,21 @@ try:
     act(r2, "Press")
     check(wait_for(lambda: text_of(mode) == "R2пр."), f"the ring reads {text_of(mode)!r} after choosing R2пр.")
     check(wait_for(lambda: text_of(units) != "В ="), "the program did not take the ring's new item (the unit stays)")
+    check(wait_for(lambda: text_of(units) in told.get("Единицы", [])),
+          f"the reader was told {told.get('Единицы')} of the unit {text_of(units)!r}")
 
     # The switch flips as by a click, and 'Cброс' resets the panel as by a click.
     switch = find(pyatspi.ROLE_CHECK_BOX, "Режим АВИ")
     was = checked(switch)
     act(switch, "Toggle")
-    check(wait_for(lambda: checked(switch) != was, 3), "the switch did not flip")
+    check(wait_for(lambda: checked(switch) != was), "the switch did not flip")
     act(find(pyatspi.ROLE_PUSH_BUTTON, "Cброс"), "Press")
     check(wait_for(lambda: text_of(mode) == "U =" and text_of(units) == "В ="),
           f"'Cброс' did not reset the mode: {text_of(mode)!r}, {text_of(units)!r}")
 
     act(find(pyatspi.ROLE_PUSH_BUTTON, "Выход"), "Press")
     try:
-        status = program.wait(10)
+        status = program.wait(60)
         check(status == 0, f"'Выход' ended the program with status {status}")
     except subprocess.TimeoutExpired:
         check(False, "'Выход' pressed by the reader did not end the program")

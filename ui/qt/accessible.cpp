@@ -7,7 +7,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 
@@ -50,12 +52,28 @@ class ShownText : public QAccessibleTextInterface {
   }
 };
 
-// A read-only field: its shown text, which readers read through the text interface.
+// Readers are told a field's new text at most this often: a cyclic run at reading time 0
+// writes RESULT 30,000 times a second, far more than a reader can speak.
+constexpr int kTellEveryMs = 500;
+
+// A read-only field: its shown text, which readers read through the text interface and are
+// told of when it changes.
 class FieldAccess : public QAccessibleWidget, public ShownText {
  public:
-  explicit FieldAccess(Field *f) : QAccessibleWidget(f, QAccessible::StaticText) {}
+  explicit FieldAccess(Field *f) : QAccessibleWidget(f, QAccessible::StaticText), told_(f->text()) {
+    later_.setSingleShot(true);
+    QObject::connect(&later_, &QTimer::timeout, [this] { tell(); });
+  }
   using ShownText::text;
   QString shown() const override { return static_cast<Field *>(widget())->text(); }
+
+  // A change is told at once when none was told for kTellEveryMs, else the text shown then is
+  // told when that time is up, so a run of changes is heard as a few of its texts.
+  void changed() {
+    if (later_.isActive()) return;
+    if (!sinceTold_.isValid() || sinceTold_.elapsed() >= kTellEveryMs) return tell();
+    later_.start(int(kTellEveryMs - sinceTold_.elapsed()));
+  }
 
   void *interface_cast(QAccessible::InterfaceType t) override {
     if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface *>(this);
@@ -69,6 +87,20 @@ class FieldAccess : public QAccessibleWidget, public ShownText {
   QString text(QAccessible::Text t) const override {
     return t == QAccessible::Value ? shown().trimmed() : QAccessibleWidget::text(t);
   }
+
+ private:
+  void tell() {
+    const QString now = shown();
+    if (now == told_) return;
+    QAccessibleTextUpdateEvent e(widget(), 0, told_, now);
+    QAccessible::updateAccessibility(&e);
+    told_ = now;
+    sinceTold_.start();
+  }
+
+  QString told_;  // the text readers were told last
+  QElapsedTimer sinceTold_;
+  QTimer later_;
 };
 
 // The switch and the LED, drawn by the toolkit; the switch flips as by a click.
@@ -247,14 +279,26 @@ class RingAccess : public QAccessibleWidget, public ShownText {
   Items<RingItemAccess, Ring> items_;
 };
 
+// A line of blank-separated words under a heading of as many words, as a reader says it:
+// each word after its column's heading ("Слот 3, ЛА 24"); other lines as they are.
+QString Headed(const QString &heading, const QString &line) {
+  const QStringList headings = heading.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (words.isEmpty() || words.size() != headings.size()) return line;
+  QStringList said;
+  for (qsizetype i = 0; i < words.size(); ++i) said << headings[i] + QLatin1Char(' ') + words[i];
+  return said.join(QStringLiteral(", "));
+}
+
 // One line of a list: its check mark flipped as by a click on it, made the current line
-// as by a click on its text.
+// as by a click on its text; named by its words under the list's heading.
 class ListItemAccess : public ItemAccess<CheckList> {
  public:
   using ItemAccess::ItemAccess;
 
   QString text(QAccessible::Text t) const override {
-    return isValid() && t == QAccessible::Name ? owner_->item(index_)->text() : QString();
+    return isValid() && t == QAccessible::Name ? Headed(owner_->accessibleName(), owner_->item(index_)->text())
+                                               : QString();
   }
   QRect rect() const override {
     if (!isValid()) return QRect();
@@ -354,6 +398,11 @@ QString OwnNameOf(const uir::Control &d) {
 }
 
 }  // namespace
+
+void TellReaders(Field *f) {
+  if (!QAccessible::isActive()) return;
+  if (auto *a = dynamic_cast<FieldAccess *>(QAccessible::queryAccessibleInterface(f))) a->changed();
+}
 
 void DescribeWidgets() {
   if (state.describerInstalled) return;

@@ -2,7 +2,7 @@
 // the panels unable to show anything, so a thread of its own, with its own X connection,
 // defines the busy cursor on the process's shown windows once the main thread has not
 // come to event processing for a while. No widget is touched off the main thread: when the
-// main thread comes back, it sets its own cursors again through Qt.
+// main thread is back for good, it sets its own cursors again through Qt.
 #include "ui/qt/busy.h"
 
 #include <QApplication>
@@ -62,6 +62,9 @@ namespace {
 
 const QEvent::Type kStallOver = QEvent::Type(QEvent::registerEventType());
 constexpr auto kLook = std::chrono::milliseconds(50);  // how often the watch looks
+// The longest time between two comings of a main thread that is back for good: an idle
+// loop comes every 20 ms, a slow machine's later, a run of long calls much later.
+constexpr auto kSteadyGap = std::chrono::milliseconds(BUSY_AFTER_MS / 2);
 constexpr uint16_t kWatchGlyph = 150;                  // the watch in the X cursor font
 
 uint32_t WindowOf(QWidget *w) { return uint32_t(w->internalWinId()); }
@@ -131,7 +134,9 @@ void BusyWatch::Run() {
   xcb_flush(connection);
   using Clock = std::chrono::steady_clock;
   uint64_t lastBeats = state.beats.load();
-  Clock::time_point lastSeen = Clock::now();
+  Clock::time_point lastSeen = Clock::now();  // the main thread came back last
+  Clock::time_point steadySince = lastSeen;   // it has come back steadily since, if steady
+  bool steady = true;
   bool shown = false;
   std::unique_lock<std::mutex> lock(mutex);
   while (!wake.wait_for(lock, kLook, [this] { return stopping; })) {
@@ -139,12 +144,25 @@ void BusyWatch::Run() {
     // Errors of windows that went meanwhile are of no interest.
     while (xcb_generic_event_t *ev = xcb_poll_for_event(connection)) free(ev);
     const uint64_t beats = state.beats.load();
-    if (beats != lastBeats || state.inEventLoop.load() > 0) {
+    const Clock::time_point now = Clock::now();
+    const bool waitsForOperator = state.inEventLoop.load() > 0;
+    if (beats != lastBeats || waitsForOperator) {
+      if (!steady) steadySince = now;
+      steady = true;
       lastBeats = beats;
-      lastSeen = Clock::now();
-      if (shown) QCoreApplication::postEvent(this, new QEvent(kStallOver));
+      lastSeen = now;
+    } else if (now - lastSeen > kSteadyGap) {
+      steady = false;
+    }
+    // Once shown, the busy cursor stays while the main thread comes back between long calls,
+    // as between the readings of a slow run: it goes when the thread waits for the operator
+    // in a modal loop, or has come back without a gap longer than kSteadyGap for
+    // BUSY_AFTER_MS.
+    const auto after = std::chrono::milliseconds(BUSY_AFTER_MS);
+    if (shown && (waitsForOperator || (steady && now - steadySince >= after))) {
+      QCoreApplication::postEvent(this, new QEvent(kStallOver));
       shown = false;
-    } else if (!shown && Clock::now() - lastSeen >= std::chrono::milliseconds(BUSY_AFTER_MS)) {
+    } else if (!shown && now - lastSeen >= after) {
       Cover(busy);
       shown = true;
     }

@@ -4,7 +4,9 @@
 namespace tk {
 // On the X platform, starts the watch: a thread with a connection of its own that shows
 // the busy cursor on every shown window of the process once the main thread has not come
-// to event processing for BUSY_AFTER_MS, until it does again. Elsewhere it does nothing.
+// to event processing for BUSY_AFTER_MS, until it waits for the operator or has come to it
+// steadily for as long again, so that a run of long calls shows it throughout. Elsewhere it
+// does nothing.
 void StartBusyWatch();
 void StopBusyWatch();  // before the run-time ends
 

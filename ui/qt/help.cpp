@@ -1,10 +1,13 @@
 // The help file in the desktop's viewer: found as a bare name resolves (the current
-// directory, then the program's), started detached with the file as its argument.
+// directory, then the program's), started detached with the file as its argument. With no
+// viewer on PATH a popup names the ones looked for: an operator who started the panel from
+// the desktop has no terminal to read a message in.
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "ui/qt/cp1251.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -36,5 +39,10 @@ int ShowHtmlHelp(const char *helpFile, int command, void *data) {
     if (program.isEmpty()) continue;
     return QProcess::startDetached(program, {path}) ? 0 : UIE_BAD_ARGUMENT;
   }
+  QStringList tried;
+  for (const char *viewer : viewers) tried << QString::fromLatin1(viewer);
+  const QString text = QStringLiteral("Справку нечем показать: не найдена ни одна из программ просмотра (%1).")
+                           .arg(tried.join(QStringLiteral(", ")));
+  MessagePopup(tk::ToCp1251(QStringLiteral("Справка")).c_str(), tk::ToCp1251(text).c_str());
   return UIE_NO_SUCH_RESOURCE;
 }

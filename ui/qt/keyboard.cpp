@@ -1,8 +1,9 @@
 // Where the keyboard goes. A window manager gives the focus to another window when the
 // focused one goes away; without one, X gives it to the root window, where no key reaches
 // the panels. So the toolkit hands it back itself: to the window that had it before, else
-// the panel active last, else the panel with the menu bar. And Return that no control of a
-// dialog panel takes presses the dialog's default button.
+// the panel active last, else the panel with the menu bar. A click on a menu bar leaves the
+// focus, and its mark, on the control that has it. And Return that no control of a dialog
+// panel takes presses the dialog's default button.
 #include "ui/qt/keyboard.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,11 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -44,6 +49,9 @@ class Keeper : public QObject {
         break;
       case QEvent::Hide:
         if (o->isWidgetType() && Counts(static_cast<QWidget *>(o))) HandBack(static_cast<QWidget *>(o));
+        break;
+      case QEvent::MouseButtonPress:
+        if (o->isWindowType()) KeepFocusOffMenuBar(static_cast<QWindow *>(o), static_cast<QMouseEvent *>(e));
         break;
       case QEvent::KeyPress:
         return PressDefault(o, static_cast<QKeyEvent *>(e));
@@ -79,6 +87,24 @@ class Keeper : public QObject {
         next = owner->window;
     }
     if (next) next->activateWindow();
+  }
+
+  // Qt gives a click's focus to the first widget up from the one clicked that takes it on a
+  // click, which for a menu bar is the panel's window itself: the control loses the focus
+  // and the mark for as long as a run the menu started lasts. The window takes no focus
+  // while the press is delivered, which follows this filter.
+  static void KeepFocusOffMenuBar(QWindow *handle, QMouseEvent *m) {
+    for (auto &[h, p] : state.panels) {
+      QWidget *w = p->window;
+      if (w->windowHandle() != handle || w->focusPolicy() == Qt::NoFocus) continue;
+      QWidget *hit = w->childAt(m->position().toPoint());
+      while (hit && !qobject_cast<QMenuBar *>(hit)) hit = hit->parentWidget();
+      if (!hit) return;
+      const Qt::FocusPolicy policy = w->focusPolicy();
+      w->setFocusPolicy(Qt::NoFocus);
+      QTimer::singleShot(0, w, [w, policy] { w->setFocusPolicy(policy); });
+      return;
+    }
   }
 
   // Return and Enter that reach a dialog panel's window itself no control took.

@@ -255,6 +255,7 @@ void DressSwitch(QWidget *parent, Control &c) {
   const uir::Control &d = *c.def;
   c.offLabel = MakeLabel(parent, d.offText, d.offX, d.offY, FontOf(d, 0));
   c.onLabel = MakeLabel(parent, d.onText, d.onX, d.onY, FontOf(d, 0));
+  static_cast<Switch *>(c.widget)->takeClicksOn(c.offLabel, c.onLabel);
 }
 
 // A list lines its items up under the words of its label.

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -31,10 +32,15 @@ using namespace tk;
 namespace {
 
 // The parent of a popup; the panels are brought up to date first, as they show behind it.
+// A panel moved while the program was busy has its new place in events not taken yet: they
+// are taken next, so that the popup centres on the panel where it is; the operator's input
+// stays for the popup's own loop.
 QWidget *ActiveWindow() {
   FlushPending();
   DrawFrameNow();
-  return PopupParent();
+  QPointer<QWidget> parent = PopupParent();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  return parent;
 }
 
 // A window manager sets the title in a font of its own, mostly bold and larger than the

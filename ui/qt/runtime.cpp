@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QStyleFactory>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -14,6 +15,7 @@
 
 #include "ui/qt/accessible.h"
 #include "ui/qt/busy.h"
+#include "ui/qt/icon.h"
 #include "ui/qt/keyboard.h"
 #include "ui/qt/state.h"
 #include "ui/qt/translation.h"
@@ -46,6 +48,13 @@ const ConnectionError kConnectionErrors[] = {
     {XCB_CONN_CLOSED_INVALID_SCREEN, "the display has no such screen"},
     {XCB_CONN_CLOSED_MEM_INSUFFICIENT, "out of memory"},
 };
+
+// The user's session bus, where libdbus looks when no address is given.
+bool UserBus() {
+  const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus;
+  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode);
+}
 
 // Opens the X display named by DISPLAY: an empty result when it opens, else why not. The
 // connection is kept until Qt has opened its own, as a server whose last client leaves
@@ -124,6 +133,9 @@ bool StartRuntime(int *argc, char **argv) {
     chosen[i] = Set(switches[i]);
     if (!chosen[i]) setenv(switches[i], "1", 1);
   }
+  // Without a session bus libdbus starts one for Qt's accessibility bridge (dbus-launch on
+  // the display), which outlives the panel; a screen reader's bus is found on the display.
+  if (!Set("DBUS_SESSION_BUS_ADDRESS") && !UserBus()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   state.qtHandler = qInstallMessageHandler(HoldStartMessage);
   state.application = new QApplication(*argc, argv);
   qInstallMessageHandler(state.qtHandler);
@@ -133,6 +145,11 @@ bool StartRuntime(int *argc, char **argv) {
   state.probe = nullptr;
   std::fputs(state.startMessages.c_str(), stderr);
   state.startMessages.clear();
+  // The package's name and icon on every window: the desktop entry knows its windows by the
+  // class (StartupWMClass), which Qt takes from the application's name.
+  QCoreApplication::setApplicationName(QStringLiteral("dmm-panel"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("dmm-panel"));
+  QApplication::setWindowIcon(tk::PackageIcon());
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   // The panels' fixed geometry was laid out for a narrow sans-serif dialog font; one with
   // the same widths keeps every caption clear of its control.

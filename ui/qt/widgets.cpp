@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/qt/accessible.h"
 #include "ui/qt/state.h"
 
 namespace tk {
@@ -52,7 +53,7 @@ void Field::setText(const QString &text) {
   if (text == text_) return;
   text_ = text;
   if (!number_.textChanged()) update();
-  AnnounceValue(this, text_);
+  TellReaders(this);
 }
 
 // Qt paints a window's widgets into its backing store, whose pixels go to the screen; a
@@ -155,11 +156,33 @@ void Switch::paintEvent(QPaintEvent *) {
   p.drawRect(knob);
 }
 
+void Switch::turn(bool on) {
+  if (on != on_) operate();
+}
+
+void Switch::takeClicksOn(QLabel *offSide, QLabel *onSide) {
+  offSide_ = offSide;
+  onSide_ = onSide;
+  for (QLabel *side : {offSide, onSide})
+    if (side) side->installEventFilter(this);
+}
+
+bool Switch::eventFilter(QObject *o, QEvent *e) {
+  if (e->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent *>(e)->button() != Qt::LeftButton ||
+      (o != offSide_ && o != onSide_) || !isEnabled())
+    return false;
+  setFocus(Qt::MouseFocusReason);
+  turn(o == onSide_);
+  return true;
+}
+
 void Switch::mousePressEvent(QMouseEvent *) { operate(); }
 
 void Switch::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Space)
     operate();
+  else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right)
+    turn(e->key() == Qt::Key_Right);
   else
     QWidget::keyPressEvent(e);
 }

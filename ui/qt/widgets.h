@@ -56,6 +56,8 @@ class Switch : public QWidget {
   void setOn(bool on);
   bool isOn() const { return on_; }
   void operate();  // as the operator's click: flip and report
+  // A click on the text of a position turns the switch to it, as Left and Right do.
+  void takeClicksOn(QLabel *offSide, QLabel *onSide);
   std::function<void()> onOperated;
   QString offText, onText;  // what the two positions read as
 
@@ -63,9 +65,12 @@ class Switch : public QWidget {
   void paintEvent(QPaintEvent *) override;
   void mousePressEvent(QMouseEvent *) override;
   void keyPressEvent(QKeyEvent *) override;
+  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
+  void turn(bool on);  // as the operator: to that position, reported if it moved
   bool on_ = false;
+  QPointer<QLabel> offSide_, onSide_;
 };
 
 class Lamp : public QWidget {

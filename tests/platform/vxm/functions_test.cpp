@@ -222,4 +222,18 @@ TEST(Close, EveryCallOnAClosedSessionIsAnInvalidObject) {
     EXPECT_EQ(results[i], VI_ERROR_INV_OBJECT) << "call " << i;
 }
 
+// A self-test on no session says so in its message, which the panel shows as it is.
+TEST(Close, ASelfTestWithoutASessionSaysWhyItWasNotMade) {
+  ViSession vi = OpenSession(station::GOOD);
+  ASSERT_EQ(vxm_close(vi), VI_SUCCESS);
+  for (ViSession none : {vi, ViSession(VI_NULL)}) {
+    ViInt16 code = 7;
+    ViChar message[256] = "old";
+    EXPECT_LT(vxm_self_test(none, &code, message), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(std::string(message).rfind("Самоконтроль не выполнен: ", 0), 0u) << message;
+    EXPECT_GT(std::strlen(message), std::strlen("Самоконтроль не выполнен: ")) << message;
+  }
+}
+
 }  // namespace
