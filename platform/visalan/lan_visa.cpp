@@ -1,5 +1,7 @@
 // The VISA operations of the LAN library: the mainframes behind the command modules of
 // DMM_VXI11 as GPIB-VXI<i>::<LA>::INSTR resources, and LAN instruments by their TCPIP names.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +57,8 @@ constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 constexpr ViUInt32 kImplVersion = 0x00100000;
 constexpr ViUInt32 kSpecVersion = 0x00500800;
 constexpr const char *kManufacturer = "VXM LAN gateway library";
+// The most command modules a search asks at once, each on a thread of its own.
+constexpr size_t kModulesAtOnce = 8;
 // The most a viRead asks of the server in one device_read.
 constexpr size_t kMaxReadPiece = 1 << 20;
 
@@ -140,6 +145,26 @@ ViStatus refresh_list(size_t i) {
   std::lock_guard<std::mutex> g(lan.lock);
   lan.lists[i] = std::move(devices);
   return VI_SUCCESS;
+}
+
+// Asks every command module for its devices, up to kModulesAtOnce at a time, so that
+// unreachable ones cost one timeout between them rather than one each. fresh[i]: module i
+// answered.
+std::vector<char> refresh_lists(size_t modules) {
+  std::vector<char> fresh(modules, 0);
+  std::atomic<size_t> next{0};
+  auto work = [&]() noexcept {
+    for (size_t i; (i = next++) < modules;) fresh[i] = caught::Guarded([&] { return refresh_list(i); }) >= 0;
+  };
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() + 1 < std::min(modules, kModulesAtOnce)) helpers.emplace_back(work);
+  } catch (...) {
+    // No more threads: the ones running, and this one, ask the rest.
+  }
+  work();
+  for (std::thread &t : helpers) t.join();
+  return fresh;
 }
 
 // Attributes every session has.
@@ -301,12 +326,8 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
       modules = lan.modules.size();
     }
     std::lock_guard<std::mutex> searching(lan.search);
-    size_t reached = 0;
-    std::vector<bool> fresh(modules, false);
-    for (size_t i = 0; i < modules; ++i) {
-      fresh[i] = refresh_list(i) >= 0;
-      reached += fresh[i];
-    }
+    const std::vector<char> fresh = refresh_lists(modules);
+    const size_t reached = (size_t)std::count(fresh.begin(), fresh.end(), 1);
     std::lock_guard<std::mutex> g(lan.lock);
     if (!find_session(rm, SESSION_RM)) return VI_ERROR_INV_OBJECT;  // closed meanwhile
     if (reached == 0) {

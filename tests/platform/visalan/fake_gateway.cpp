@@ -131,6 +131,7 @@ void FakeGateway::Serve(int fd) {
         WriteParms p;
         Get(d, &p);
         WriteResp r;
+        if (before_write) before_write();
         if (!allowed(p.lid, p.flags, p.lock_timeout)) {
           r.error = ERR_LOCKED;
         } else {

@@ -1,6 +1,7 @@
 // Discovery through the command modules of DMM_VXI11, and the sessions' VXI attributes.
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -132,6 +133,32 @@ TEST_F(LanTest, AnUnreachableModuleIsSkippedAndNoneReachableIsNotFoundWithTheRea
             std::string::npos)
       << trace;
   EXPECT_NE(trace.find("no command module could be reached"), std::string::npos) << trace;
+}
+
+TEST_F(LanTest, TheModulesAreAskedAtOnceAndListedInTheirOrder) {
+  // Each module answers only once all of them have been asked: asked one after another,
+  // the first would time out waiting for the others.
+  FakeGateway second, third;
+  std::mutex m;
+  std::condition_variable all_asked;
+  int asked = 0;
+  for (FakeGateway *g : {&gw, &second, &third}) {
+    g->linkable = {"gpib0,9"};
+    g->dlist = "+0,+0,+4095,+1301,+0,+0,HYB,NONE,#H0,#H0,READY,\"\",\"\",\"\",\"\";"
+               "+24,+0,+4095,+579,+3,+0,MSG,A24,#H0,#H0,READY,\"\",\"\",\"\",\"\"\n";
+    g->before_write = [&] {
+      std::unique_lock<std::mutex> l(m);
+      ++asked;
+      all_asked.notify_all();
+      all_asked.wait_for(l, std::chrono::seconds(10), [&] { return asked >= 3; });
+    };
+  }
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(third.Start());
+  Use(module_name(gw.port) + ";" + module_name(second.port) + ";" + module_name(third.port));
+  EXPECT_EQ(Find(rm, "?*::24::INSTR"),
+            (std::vector<std::string>{"GPIB-VXI0::24::INSTR", "GPIB-VXI1::24::INSTR", "GPIB-VXI2::24::INSTR"}));
+  for (FakeGateway *g : {&gw, &second, &third}) g->Stop();
 }
 
 TEST_F(LanTest, ALanInstrumentOpensByItsNameAndHasNoVxiAttributes) {
