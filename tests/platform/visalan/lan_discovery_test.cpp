@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/visalan/lan_resolve.h"
 #include "tests/platform/visalan/lan_fixture.h"
 
 namespace {
@@ -179,6 +180,45 @@ TEST_F(LanTest, ALanInstrumentOpensByItsNameAndHasNoVxiAttributes) {
     EXPECT_EQ(viOpen(rm, n.c_str(), VI_NO_LOCK, 0, &none), VI_ERROR_RSRC_NFOUND) << n;
     EXPECT_EQ(none, VI_NULL);
   }
+}
+
+// A resolver that answers only when the test lets it (or after 20 s), as a name server
+// that does not answer would.
+std::mutex resolver_lock;
+std::condition_variable resolver_signal;
+bool resolver_released = false, resolver_returned = false;
+
+int HeldResolver(const char *, const char *service, const addrinfo *hints, addrinfo **found) {
+  std::unique_lock<std::mutex> l(resolver_lock);
+  resolver_signal.wait_for(l, std::chrono::seconds(20), [] { return resolver_released; });
+  int rc = getaddrinfo("127.0.0.1", service, hints, found);
+  resolver_returned = true;
+  resolver_signal.notify_all();
+  return rc;
+}
+
+TEST_F(LanTest, AHostNameIsLookedUpWithinTheCallsDeadline) {
+  const std::string port = std::to_string(gw.port);
+  EXPECT_EQ(Query(Open(("TCPIP0::localhost," + port + "::inst0::INSTR").c_str()), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+
+  lan_set_resolver(HeldResolver);
+  const std::string held = "TCPIP0::held.invalid," + port + "::inst0::INSTR";
+  ViSession vi = 7;
+  EXPECT_EQ(viOpen(rm, held.c_str(), VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(vi, VI_NULL);
+  EXPECT_NE(OwnTrace().find("cannot find the host held.invalid: the lookup did not end within the timeout"),
+            std::string::npos)
+      << OwnTrace();
+  // The lookup given up on ends later on its own, and a numeric address never waits for one.
+  const std::string numeric = "TCPIP0::127.0.0.1," + port + "::inst0::INSTR";
+  EXPECT_EQ(Query(Open(numeric.c_str()), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  {
+    std::unique_lock<std::mutex> l(resolver_lock);
+    resolver_released = true;
+    resolver_signal.notify_all();
+    EXPECT_TRUE(resolver_signal.wait_for(l, std::chrono::seconds(20), [] { return resolver_returned; }));
+  }
+  lan_set_resolver(nullptr);
 }
 
 TEST(LanSetup, AMalformedDmmVxi11IsRefusedAtEveryOpenWithOneLine) {
