@@ -23,7 +23,6 @@
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visa/caught.h"
 #include "platform/visa/status_names.h"
-#include "platform/visa/trace.h"
 #include "platform/visa/visa.h"
 
 namespace {
@@ -84,7 +83,7 @@ struct Lan {
 Lan lan;
 
 void configure() {
-  trace::Open();
+  lan_trace_open();
   // Unset (a client that loads this library itself): LAN instruments by name only.
   const char *modules = std::getenv("DMM_VXI11");
   std::string message;

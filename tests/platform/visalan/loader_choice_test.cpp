@@ -76,4 +76,35 @@ TEST(LoaderChoice, TheLanLibrarysInstrumentsComeThroughTheLoaderAndItsTrace) {
   std::remove(trace.c_str());
 }
 
+TEST(LoaderChoice, TheLanLibrarysNotesShareTheLoadersTraceAndItsLimit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  FakeGateway gw;
+  gw.dlist = kDeviceList;
+  gw.linkable = {"gpib0,9"};
+  ASSERT_TRUE(gw.Start());
+  const std::string trace = TEST_OUTPUT_DIR "/loader-limit-trace.log";
+  std::remove(trace.c_str());
+  const std::string modules = module_name(gw.port);
+  constexpr size_t kLimit = 1000;  // the calls alone fill it, and so do the notes alone
+  EXPECT_EXIT(
+      {
+        environment(nullptr, modules.c_str(), nullptr);
+        setenv("DMM_VISA_TRACE", trace.c_str(), 1);
+        setenv("DMM_VISA_TRACE_LIMIT", std::to_string(kLimit).c_str(), 1);
+        for (int i = 0; i < 20; ++i) first_resource();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "^$");
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string t = text.str();
+  EXPECT_LE(t.size(), kLimit) << t;
+  EXPECT_NE(t.find("# visalan: GPIB-VXI0"), std::string::npos) << t;
+  size_t ends = 0;
+  for (size_t at = t.find("reached its limit"); at != std::string::npos; at = t.find("reached its limit", at + 1)) ++ends;
+  EXPECT_EQ(ends, 1u) << t;
+  std::remove(trace.c_str());
+}
+
 }  // namespace
