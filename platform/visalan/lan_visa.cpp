@@ -22,6 +22,7 @@
 #include "platform/visasim/rsrc_expr.h"
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visa/caught.h"
+#include "platform/visa/io_attributes.h"
 #include "platform/visa/status_names.h"
 #include "platform/visa/visa.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 enum SessionKind { SESSION_RM, SESSION_FIND, SESSION_INSTR };
 
-struct Session {
+struct Session : IoAttributes {
   SessionKind kind;
   ViSession rm;  // the resource manager that opened it
   // find list
@@ -41,9 +42,6 @@ struct Session {
   LanDevice device{};      // what the command module lists for it
   uint16_t intf_num = 0;
   LanAddress address;      // its VXI-11 device
-  ViUInt32 timeout_ms = 0;
-  ViUInt8 termchar = '\n';
-  ViBoolean termchar_en = VI_FALSE, send_end_en = VI_TRUE;
   // The link, made at the first call that needs it; only with io held.
   std::mutex io;
   LanLink *link = nullptr;
@@ -61,12 +59,6 @@ constexpr size_t kModulesAtOnce = 8;
 // The most a viRead asks of the server in one device_read.
 constexpr size_t kMaxReadPiece = 1 << 20;
 
-const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
-                                  VI_ATTR_RSRC_MANF_NAME};
-const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
-                                      VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
-                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS,
-                                      VI_ATTR_RSRC_LOCK_STATE, VI_ATTR_INTF_INST_NAME};
 
 // The library's state. The lock guards the sessions and the device lists; the network is
 // never talked to with it held.
@@ -188,6 +180,7 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
       break;
     default: break;
   }
+  if (io_attribute_get(*s, attr, value)) return VI_SUCCESS;
   ViStatus st = VI_ERROR_NSUP_ATTR;
   switch (attr) {
     case VI_ATTR_SLOT: return put<ViInt16>(value, s->device.slot);
@@ -197,10 +190,6 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
     case VI_ATTR_MANF_ID: return put<ViUInt16>(value, s->device.manf_id);
     case VI_ATTR_INTF_TYPE: return put<ViUInt16>(value, s->vxi ? VI_INTF_GPIB_VXI : VI_INTF_TCPIP);
     case VI_ATTR_INTF_NUM: return put<ViUInt16>(value, s->intf_num);
-    case VI_ATTR_TMO_VALUE: return put<ViUInt32>(value, s->timeout_ms);
-    case VI_ATTR_TERMCHAR: return put<ViUInt8>(value, s->termchar);
-    case VI_ATTR_TERMCHAR_EN: return put<ViBoolean>(value, s->termchar_en);
-    case VI_ATTR_SEND_END_EN: return put<ViBoolean>(value, s->send_end_en);
     case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, s->name); return VI_SUCCESS;
     case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, "INSTR"); return VI_SUCCESS;
     case VI_ATTR_RSRC_LOCK_STATE: return put<ViAccessMode>(value, s->locks > 0 ? VI_EXCLUSIVE_LOCK : VI_NO_LOCK);
@@ -408,7 +397,7 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
     auto s = std::make_shared<Session>();
     s->kind = SESSION_INSTR;
     s->rm = rm;
-    s->timeout_ms = kDefaultTimeoutMs;
+    static_cast<IoAttributes &>(*s) = io_attributes_at_open(kDefaultTimeoutMs);
     std::string why;
     if (mainframe) {
       size_t modules;
@@ -499,30 +488,9 @@ VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
     std::lock_guard<std::mutex> g(lan.lock);
     std::shared_ptr<Session> s = find_session(vi);
     if (!s) return VI_ERROR_INV_OBJECT;
-    if (s->kind == SESSION_INSTR) {
-      switch (attr) {
-        case VI_ATTR_TMO_VALUE:
-          if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
-          s->timeout_ms = (ViUInt32)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR:
-          if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
-          s->termchar = (ViUInt8)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR_EN:
-        case VI_ATTR_SEND_END_EN:
-          if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
-          (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
-          return VI_SUCCESS;
-        default: break;
-      }
-    }
-    for (ViAttr a : kCommonReadOnly)
-      if (a == attr) return VI_ERROR_ATTR_READONLY;
-    if (s->kind == SESSION_INSTR)
-      for (ViAttr a : kInstrumentReadOnly)
-        if (a == attr) return VI_ERROR_ATTR_READONLY;
-    return VI_ERROR_NSUP_ATTR;
+    ViStatus st;
+    if (s->kind == SESSION_INSTR && io_attribute_set(*s, attr, value, &st)) return st;
+    return attribute_not_set(attr, s->kind == SESSION_INSTR);
   });
 }
 
