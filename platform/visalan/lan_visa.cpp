@@ -223,10 +223,10 @@ ViStatus ensure_link(Session *s, bool lock, ViUInt32 lock_timeout_ms) {
   return VI_SUCCESS;
 }
 
-// The preamble of message I/O: the instrument session and its link, then op(s, link) with
-// the session's I/O held.
+// The preamble of an instrument's operations: its session, then op(s) with the session's
+// I/O held.
 template <typename Op>
-ViStatus on_link(ViSession vi, Op op) {
+ViStatus on_instrument(ViSession vi, Op op) {
   return caught::Guarded([&]() -> ViStatus {
     std::shared_ptr<Session> s;
     {
@@ -236,9 +236,16 @@ ViStatus on_link(ViSession vi, Op op) {
     if (!s) return VI_ERROR_INV_OBJECT;
     if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
     std::lock_guard<std::mutex> io(s->io);
-    ViStatus st = ensure_link(s.get(), false, 0);
-    if (st < 0) return st;
-    return op(s.get(), s->link);
+    return op(s.get());
+  });
+}
+
+// The preamble of message I/O: the instrument's link, made when it has none, then op(s, link).
+template <typename Op>
+ViStatus on_link(ViSession vi, Op op) {
+  return on_instrument(vi, [&](Session *s) -> ViStatus {
+    ViStatus st = ensure_link(s, false, 0);
+    return st < 0 ? st : op(s, s->link);
   });
 }
 
@@ -567,21 +574,13 @@ VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
 VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId, ViChar accessKey[]) {
   if (lockType != VI_EXCLUSIVE_LOCK) return VI_ERROR_INV_LOCK_TYPE;
   if (accessKey) accessKey[0] = '\0';
-  return caught::Guarded([&]() -> ViStatus {
-    std::shared_ptr<Session> s;
-    {
-      std::lock_guard<std::mutex> g(lan.lock);
-      s = find_session(vi);
-    }
-    if (!s) return VI_ERROR_INV_OBJECT;
-    if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
-    std::lock_guard<std::mutex> io(s->io);
+  return on_instrument(vi, [&](Session *s) -> ViStatus {
     if (s->locks > 0 && s->link != nullptr && !lan_link_broken(s->link)) {
       ++s->locks;
       return VI_SUCCESS_NESTED_EXCLUSIVE;
     }
     if (s->link == nullptr || lan_link_broken(s->link)) {
-      ViStatus st = ensure_link(s.get(), true, timeout);
+      ViStatus st = ensure_link(s, true, timeout);
       return st == VI_ERROR_RSRC_LOCKED ? VI_ERROR_TMO : st;
     }
     ViStatus st = lan_link_lock(s->link, timeout);
