@@ -371,14 +371,7 @@ VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfTy
       std::lock_guard<std::mutex> g(lan.lock);
       if (!find_session(rm, SESSION_RM)) return VI_ERROR_INV_OBJECT;
     }
-    RsrcName p;
-    if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
-    if (intfType) *intfType = p.intf_type;
-    if (intfNum) *intfNum = p.intf_num;
-    copy_text(rsrcClass, p.rsrc_class);
-    copy_text(expandedName, p.expanded);
-    copy_text(aliasIfExists, "");
-    return VI_SUCCESS;
+    return rsrc_name_report(name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists);
   });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/visasim/rsrc_name.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include "platform/visa/visa.h"
 
@@ -154,4 +155,19 @@ bool rsrc_name_parse(const char *name, RsrcName *out) {
   out->expanded = std::string(intf->prefix) + std::to_string(board) + address + "::" + form->cls;
   out->canonical = upper(out->expanded);
   return true;
+}
+
+ViStatus rsrc_name_report(const char *name, ViUInt16 *intf_type, ViUInt16 *intf_num, ViChar rsrc_class[],
+                          ViChar expanded[], ViChar alias[]) {
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  if (intf_type) *intf_type = p.intf_type;
+  if (intf_num) *intf_num = p.intf_num;
+  const auto copy = [](ViChar *dst, const std::string &src) {
+    if (dst) std::snprintf(dst, VI_FIND_BUFLEN, "%s", src.c_str());
+  };
+  copy(rsrc_class, p.rsrc_class);
+  copy(expanded, p.expanded);
+  copy(alias, "");
+  return VI_SUCCESS;
 }

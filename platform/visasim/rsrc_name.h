@@ -16,3 +16,9 @@ struct RsrcName {
 // False when name is not a descriptor of a known interface type and class with the
 // address fields that class needs.
 bool rsrc_name_parse(const char *name, RsrcName *out);
+
+// viParseRsrcEx's answer for name, written where the outputs are not null (the texts up to
+// 256 bytes): VI_SUCCESS with its interface, class and expanded name and no alias, or
+// VI_ERROR_INV_RSRC_NAME.
+ViStatus rsrc_name_report(const char *name, ViUInt16 *intf_type, ViUInt16 *intf_num, ViChar rsrc_class[],
+                          ViChar expanded[], ViChar alias[]);
