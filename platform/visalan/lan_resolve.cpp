@@ -1,7 +1,7 @@
-// A numeric address is read at once; a name is looked up on a thread of its own, which the
-// caller stops waiting for at its deadline. A lookup given up on ends in its own time and
-// frees what it found; at most kMaxLookups run at once, so names that never resolve do not
-// pile up threads.
+// A numeric address (IPv4, or IPv6 as a name writes it in brackets) is read at once; a name
+// is looked up, for IPv4, on a thread of its own, which the caller stops waiting for at its
+// deadline. A lookup given up on ends in its own time and frees what it found; at most
+// kMaxLookups run at once, so names that never resolve do not pile up threads.
 #include "platform/visalan/lan_resolve.h"
 
 #include <algorithm>
@@ -31,9 +31,9 @@ struct Lookup {
   addrinfo *found = nullptr;
 };
 
-addrinfo hints_for_tcp(int flags) {
+addrinfo hints_for_tcp(int family, int flags) {
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = family;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = flags;
   return hints;
@@ -46,7 +46,7 @@ void lan_set_resolver(LanResolver r) { resolver = r; }
 addrinfo *lan_resolve(const std::string &host, uint16_t port, int64_t deadline, std::string *why) {
   const std::string service = std::to_string(port);
   addrinfo *found = nullptr;
-  const addrinfo numeric = hints_for_tcp(AI_NUMERICHOST | AI_NUMERICSERV);
+  const addrinfo numeric = hints_for_tcp(AF_UNSPEC, AI_NUMERICHOST | AI_NUMERICSERV);
   int rc = getaddrinfo(host.c_str(), service.c_str(), &numeric, &found);
   if (rc == 0) return found;
   if (rc != EAI_NONAME) {
@@ -63,7 +63,7 @@ addrinfo *lan_resolve(const std::string &host, uint16_t port, int64_t deadline, 
   if (resolve == nullptr) resolve = getaddrinfo;
   try {
     std::thread([lookup, host, service, resolve] {
-      const addrinfo hints = hints_for_tcp(AI_NUMERICSERV);
+      const addrinfo hints = hints_for_tcp(AF_INET, AI_NUMERICSERV);
       addrinfo *result = nullptr;
       int status = resolve(host.c_str(), service.c_str(), &hints, &result);
       std::lock_guard<std::mutex> g(lookup->lock);

@@ -35,8 +35,8 @@ struct FakeGateway {
 
   int port = 0;
 
-  // Listens on 127.0.0.1 at a free port; false when it cannot.
-  bool Start();
+  // Listens on 127.0.0.1 (with ipv6, on ::1) at a free port; false when it cannot.
+  bool Start(bool ipv6 = false);
   // Closes every connection and stops.
   void Stop();
   ~FakeGateway() { Stop(); }

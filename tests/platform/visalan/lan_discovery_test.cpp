@@ -182,6 +182,26 @@ TEST_F(LanTest, ALanInstrumentOpensByItsNameAndHasNoVxiAttributes) {
   }
 }
 
+TEST_F(LanTest, AnIpv6HostInBracketsIsReached) {
+  FakeGateway v6;
+  v6.dlist = kDeviceList;
+  v6.linkable = {"gpib0,9", "gpib0,9,3", "inst0"};
+  if (!v6.Start(true)) GTEST_SKIP() << "no IPv6 loopback address ::1 here";
+  const std::string host = "TCPIP0::[::1]," + std::to_string(v6.port);
+  Use(host + "::gpib0,9::INSTR");
+  EXPECT_EQ(Find(rm, "?*::24::INSTR"), (std::vector<std::string>{"GPIB-VXI0::24::INSTR"}));
+  EXPECT_EQ(Query(Open("GPIB-VXI0::24::INSTR"), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  ViSession vi = Open((host + "::inst0::INSTR").c_str());
+  EXPECT_EQ(Query(vi, "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  char name[VI_FIND_BUFLEN] = "";
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+  EXPECT_EQ(std::string(name), host + "::inst0::INSTR");
+  ViUInt16 type = 0;
+  EXPECT_EQ(viParseRsrc(rm, (host + "::inst0::INSTR").c_str(), &type, nullptr), VI_SUCCESS);
+  EXPECT_EQ(type, VI_INTF_TCPIP);
+  v6.Stop();
+}
+
 // A resolver that answers only when the test lets it (or after 20 s), as a name server
 // that does not answer would.
 std::mutex resolver_lock;
