@@ -87,7 +87,8 @@ int connect_to(const std::string &host, uint16_t port, int64_t deadline, std::st
   }
   freeaddrinfo(found);
   if (fd < 0) {
-    *why = "cannot connect to " + host + ":" + std::to_string(port) + ": " + errno_text(error);
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;  // IPv6
+    *why = "cannot connect to " + shown + ":" + std::to_string(port) + ": " + errno_text(error);
     return -1;
   }
   int one = 1;

@@ -200,6 +200,12 @@ TEST_F(LanTest, AnIpv6HostInBracketsIsReached) {
   EXPECT_EQ(viParseRsrc(rm, (host + "::inst0::INSTR").c_str(), &type, nullptr), VI_SUCCESS);
   EXPECT_EQ(type, VI_INTF_TCPIP);
   v6.Stop();
+  Use(host + "::gpib0,9::INSTR");
+  ViStatus st;
+  Find(rm, "?*", &st);
+  EXPECT_EQ(st, VI_ERROR_RSRC_NFOUND);
+  EXPECT_NE(OwnTrace().find("cannot connect to [::1]:" + std::to_string(v6.port) + ": "), std::string::npos)
+      << OwnTrace();
 }
 
 // A resolver that answers only when the test lets it (or after 20 s), as a name server
