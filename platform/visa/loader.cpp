@@ -332,6 +332,11 @@ ViStatus traced(const char *function, Call call, Forward forward, Args... args) 
 
 }  // namespace
 
+// trace::SHARED_NOTE, for the VISA libraries of ours.
+extern "C" __attribute__((visibility("default"))) void visaload_trace_note(const char *who, const char *text) {
+  trace::Note(who, text);
+}
+
 // No exception crosses into a C caller: what the choice of library (or a library that
 // throws) raises becomes a status; a choice that failed is tried again at the next call.
 VISA_API ViStatus viOpenDefaultRM(ViSession *rm) {

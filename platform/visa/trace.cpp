@@ -286,6 +286,13 @@ void NoteLibrary(const char *path) {
   Append(line.text, line.length);
 }
 
+void Note(const char *who, const char *text) {
+  if (!On()) return;
+  Line line{};
+  Field(line, "%ld # %s: %s", pid, who, text);
+  End(line);
+}
+
 bool On() { return tracing.load(std::memory_order_relaxed); }
 
 int64_t Now() {

@@ -15,6 +15,12 @@ constexpr size_t SHOWN_BYTES = 128;
 void Open();
 // Notes in the trace which library the calls go to (nullptr: none could be loaded).
 void NoteLibrary(const char *path);
+// One line "PID # who: text", a note of one of our VISA libraries about what it does.
+void Note(const char *who, const char *text);
+// The loader exports Note under this name, so that a VISA library of ours that it loaded
+// writes its notes through the loader's trace: one file, one limit, one set of messages.
+using SharedNote = void (*)(const char *who, const char *text);
+constexpr const char *SHARED_NOTE = "visaload_trace_note";
 bool On();
 // Nanoseconds of the monotonic clock.
 int64_t Now();

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/visalan/lan_resolve.h"
 #include "platform/visalan/lan_status.h"
 #include "platform/vxi11/core.h"
 #include "platform/vxi11/portmap.h"
@@ -51,15 +52,8 @@ std::string errno_text(int error) { return std::strerror(error); }
 
 // A TCP connection to host:port within the deadline, or -1 with the reason in *why.
 int connect_to(const std::string &host, uint16_t port, int64_t deadline, std::string *why) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
-  int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (rc != 0) {
-    *why = "cannot find the host " + host + ": " + gai_strerror(rc);
-    return -1;
-  }
+  addrinfo *found = lan_resolve(host, port, deadline, why);
+  if (found == nullptr) return -1;
   int fd = -1;
   int error = 0;
   for (addrinfo *a = found; a != nullptr && fd < 0; a = a->ai_next) {
@@ -93,7 +87,8 @@ int connect_to(const std::string &host, uint16_t port, int64_t deadline, std::st
   }
   freeaddrinfo(found);
   if (fd < 0) {
-    *why = "cannot connect to " + host + ":" + std::to_string(port) + ": " + errno_text(error);
+    const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;  // IPv6
+    *why = "cannot connect to " + shown + ":" + std::to_string(port) + ": " + errno_text(error);
     return -1;
   }
   int one = 1;

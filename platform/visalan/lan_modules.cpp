@@ -1,7 +1,7 @@
 // A search asks each command module through a link of its own, which it closes afterwards.
 #include "platform/visalan/lan_modules.h"
 
-#include <unistd.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,9 +126,21 @@ LanAddress lan_instrument_address(const LanAddress &module, unsigned la) {
   return a;
 }
 
+namespace {
+
+// The loader's trace when the loader loaded this library; none when a program loaded it itself.
+trace::SharedNote loader_note() {
+  static const auto note = reinterpret_cast<trace::SharedNote>(dlsym(RTLD_DEFAULT, trace::SHARED_NOTE));
+  return note;
+}
+
+}  // namespace
+
+void lan_trace_open() {
+  if (loader_note() == nullptr) trace::Open();
+}
+
 void lan_note(const std::string &text) {
-  if (!trace::On()) return;
-  trace::Line line{};
-  trace::Field(line, "%ld # visalan: %s", (long)getpid(), text.c_str());
-  trace::End(line);
+  if (trace::SharedNote note = loader_note()) note("visalan", text.c_str());
+  else trace::Note("visalan", text.c_str());
 }

@@ -19,5 +19,8 @@ ViStatus lan_module_devices(const LanAddress &module, std::vector<LanDevice> *ou
 // its GPIB primary address with the secondary address la/8.
 LanAddress lan_instrument_address(const LanAddress &module, unsigned la);
 
-// One line "PID # visalan: TEXT" in the trace, when the trace is on.
+// Opens the library's own trace, unless it writes through the loader's.
+void lan_trace_open();
+// One line "PID # visalan: TEXT" in the trace, when the trace is on: the loader's when the
+// loader loaded this library, so that both share one file and its limit.
 void lan_note(const std::string &text);

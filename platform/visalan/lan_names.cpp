@@ -1,10 +1,14 @@
-// Names are split at "::" into fields; the interface and class words are read without regard
-// to case, host and device are kept as written.
+// Names are split at "::" into fields (an IPv6 host in brackets is one); the interface and
+// class words are read without regard to case, host and device are kept as written.
 #include "platform/visalan/lan_names.h"
+
+#include <arpa/inet.h>
 
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+
+#include "platform/visasim/rsrc_name.h"
 
 namespace {
 
@@ -28,9 +32,9 @@ std::vector<std::string> split_fields(const std::string &s) {
   std::vector<std::string> fields;
   size_t p = 0;
   for (;;) {
-    size_t end = s.find("::", p);
-    fields.push_back(s.substr(p, end == std::string::npos ? std::string::npos : end - p));
-    if (end == std::string::npos) return fields;
+    size_t end = rsrc_field_end(s, p);
+    fields.push_back(s.substr(p, end - p));
+    if (end == s.size()) return fields;
     p = end + 2;
   }
 }
@@ -78,7 +82,8 @@ bool lan_parse_address(const std::string &name, bool strict, LanAddress *out, st
   LanAddress a{};
   a.board = (uint16_t)board;
   std::string host = fields[0];
-  size_t comma = host.find(',');
+  const size_t bracket = host.empty() || host[0] != '[' ? std::string::npos : host.find(']');
+  size_t comma = host.find(',', bracket == std::string::npos ? 0 : bracket);
   if (comma != std::string::npos) {
     std::string port = host.substr(comma + 1);
     host.resize(comma);
@@ -89,8 +94,16 @@ bool lan_parse_address(const std::string &name, bool strict, LanAddress *out, st
     a.port = (uint16_t)number;
   }
   if (host.empty()) return fail(why, "the host is empty");
-  for (unsigned char c : host)
-    if (!host_character(c)) return fail(why, "the host " + shown(host) + " is not a host name or IPv4 address");
+  if (host[0] == '[') {
+    in6_addr ipv6;
+    const std::string inside = host.substr(1, host.size() - 2);
+    if (host.back() != ']' || inet_pton(AF_INET6, inside.c_str(), &ipv6) != 1)
+      return fail(why, "the host " + shown(host) + " is not an IPv6 address in brackets");
+    host = inside;
+  } else {
+    for (unsigned char c : host)
+      if (!host_character(c)) return fail(why, "the host " + shown(host) + " is not a host name or IPv4 address");
+  }
   a.host = host;
   a.device = fields.size() == 2 ? fields[1] : "inst0";
   if (a.device.empty()) return fail(why, "the device is empty");
@@ -153,6 +166,7 @@ std::string lan_gpib_vxi_name(unsigned intf, unsigned la) {
 }
 
 std::string lan_address_name(const LanAddress &a) {
-  std::string host = a.port ? a.host + "," + std::to_string(a.port) : a.host;
+  std::string host = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;  // IPv6
+  if (a.port) host += "," + std::to_string(a.port);
   return "TCPIP" + std::to_string(a.board) + "::" + host + "::" + a.device + "::INSTR";
 }

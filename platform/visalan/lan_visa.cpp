@@ -1,5 +1,7 @@
 // The VISA operations of the LAN library: the mainframes behind the command modules of
 // DMM_VXI11 as GPIB-VXI<i>::<LA>::INSTR resources, and LAN instruments by their TCPIP names.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -19,15 +22,15 @@
 #include "platform/visasim/rsrc_expr.h"
 #include "platform/visasim/rsrc_name.h"
 #include "platform/visa/caught.h"
+#include "platform/visa/io_attributes.h"
 #include "platform/visa/status_names.h"
-#include "platform/visa/trace.h"
 #include "platform/visa/visa.h"
 
 namespace {
 
 enum SessionKind { SESSION_RM, SESSION_FIND, SESSION_INSTR };
 
-struct Session {
+struct Session : IoAttributes {
   SessionKind kind;
   ViSession rm;  // the resource manager that opened it
   // find list
@@ -39,9 +42,6 @@ struct Session {
   LanDevice device{};      // what the command module lists for it
   uint16_t intf_num = 0;
   LanAddress address;      // its VXI-11 device
-  ViUInt32 timeout_ms = 0;
-  ViUInt8 termchar = '\n';
-  ViBoolean termchar_en = VI_FALSE, send_end_en = VI_TRUE;
   // The link, made at the first call that needs it; only with io held.
   std::mutex io;
   LanLink *link = nullptr;
@@ -54,15 +54,11 @@ constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 constexpr ViUInt32 kImplVersion = 0x00100000;
 constexpr ViUInt32 kSpecVersion = 0x00500800;
 constexpr const char *kManufacturer = "VXM LAN gateway library";
+// The most command modules a search asks at once, each on a thread of its own.
+constexpr size_t kModulesAtOnce = 8;
 // The most a viRead asks of the server in one device_read.
 constexpr size_t kMaxReadPiece = 1 << 20;
 
-const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
-                                  VI_ATTR_RSRC_MANF_NAME};
-const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
-                                      VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
-                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS,
-                                      VI_ATTR_RSRC_LOCK_STATE, VI_ATTR_INTF_INST_NAME};
 
 // The library's state. The lock guards the sessions and the device lists; the network is
 // never talked to with it held.
@@ -79,7 +75,7 @@ struct Lan {
 Lan lan;
 
 void configure() {
-  trace::Open();
+  lan_trace_open();
   // Unset (a client that loads this library itself): LAN instruments by name only.
   const char *modules = std::getenv("DMM_VXI11");
   std::string message;
@@ -142,6 +138,26 @@ ViStatus refresh_list(size_t i) {
   return VI_SUCCESS;
 }
 
+// Asks every command module for its devices, up to kModulesAtOnce at a time, so that
+// unreachable ones cost one timeout between them rather than one each. fresh[i]: module i
+// answered.
+std::vector<char> refresh_lists(size_t modules) {
+  std::vector<char> fresh(modules, 0);
+  std::atomic<size_t> next{0};
+  auto work = [&]() noexcept {
+    for (size_t i; (i = next++) < modules;) fresh[i] = caught::Guarded([&] { return refresh_list(i); }) >= 0;
+  };
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() + 1 < std::min(modules, kModulesAtOnce)) helpers.emplace_back(work);
+  } catch (...) {
+    // No more threads: the ones running, and this one, ask the rest.
+  }
+  work();
+  for (std::thread &t : helpers) t.join();
+  return fresh;
+}
+
 // Attributes every session has.
 bool common_attribute(ViAttr attr, void *value, ViStatus *st) {
   switch (attr) {
@@ -164,6 +180,7 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
       break;
     default: break;
   }
+  if (io_attribute_get(*s, attr, value)) return VI_SUCCESS;
   ViStatus st = VI_ERROR_NSUP_ATTR;
   switch (attr) {
     case VI_ATTR_SLOT: return put<ViInt16>(value, s->device.slot);
@@ -173,10 +190,6 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
     case VI_ATTR_MANF_ID: return put<ViUInt16>(value, s->device.manf_id);
     case VI_ATTR_INTF_TYPE: return put<ViUInt16>(value, s->vxi ? VI_INTF_GPIB_VXI : VI_INTF_TCPIP);
     case VI_ATTR_INTF_NUM: return put<ViUInt16>(value, s->intf_num);
-    case VI_ATTR_TMO_VALUE: return put<ViUInt32>(value, s->timeout_ms);
-    case VI_ATTR_TERMCHAR: return put<ViUInt8>(value, s->termchar);
-    case VI_ATTR_TERMCHAR_EN: return put<ViBoolean>(value, s->termchar_en);
-    case VI_ATTR_SEND_END_EN: return put<ViBoolean>(value, s->send_end_en);
     case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, s->name); return VI_SUCCESS;
     case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, "INSTR"); return VI_SUCCESS;
     case VI_ATTR_RSRC_LOCK_STATE: return put<ViAccessMode>(value, s->locks > 0 ? VI_EXCLUSIVE_LOCK : VI_NO_LOCK);
@@ -210,10 +223,10 @@ ViStatus ensure_link(Session *s, bool lock, ViUInt32 lock_timeout_ms) {
   return VI_SUCCESS;
 }
 
-// The preamble of message I/O: the instrument session and its link, then op(s, link) with
-// the session's I/O held.
+// The preamble of an instrument's operations: its session, then op(s) with the session's
+// I/O held.
 template <typename Op>
-ViStatus on_link(ViSession vi, Op op) {
+ViStatus on_instrument(ViSession vi, Op op) {
   return caught::Guarded([&]() -> ViStatus {
     std::shared_ptr<Session> s;
     {
@@ -223,9 +236,16 @@ ViStatus on_link(ViSession vi, Op op) {
     if (!s) return VI_ERROR_INV_OBJECT;
     if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
     std::lock_guard<std::mutex> io(s->io);
-    ViStatus st = ensure_link(s.get(), false, 0);
-    if (st < 0) return st;
-    return op(s.get(), s->link);
+    return op(s.get());
+  });
+}
+
+// The preamble of message I/O: the instrument's link, made when it has none, then op(s, link).
+template <typename Op>
+ViStatus on_link(ViSession vi, Op op) {
+  return on_instrument(vi, [&](Session *s) -> ViStatus {
+    ViStatus st = ensure_link(s, false, 0);
+    return st < 0 ? st : op(s, s->link);
   });
 }
 
@@ -301,12 +321,8 @@ VISA_API ViStatus viFindRsrc(ViSession rm, ViConstString expr, ViFindList *list,
       modules = lan.modules.size();
     }
     std::lock_guard<std::mutex> searching(lan.search);
-    size_t reached = 0;
-    std::vector<bool> fresh(modules, false);
-    for (size_t i = 0; i < modules; ++i) {
-      fresh[i] = refresh_list(i) >= 0;
-      reached += fresh[i];
-    }
+    const std::vector<char> fresh = refresh_lists(modules);
+    const size_t reached = (size_t)std::count(fresh.begin(), fresh.end(), 1);
     std::lock_guard<std::mutex> g(lan.lock);
     if (!find_session(rm, SESSION_RM)) return VI_ERROR_INV_OBJECT;  // closed meanwhile
     if (reached == 0) {
@@ -355,14 +371,7 @@ VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfTy
       std::lock_guard<std::mutex> g(lan.lock);
       if (!find_session(rm, SESSION_RM)) return VI_ERROR_INV_OBJECT;
     }
-    RsrcName p;
-    if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
-    if (intfType) *intfType = p.intf_type;
-    if (intfNum) *intfNum = p.intf_num;
-    copy_text(rsrcClass, p.rsrc_class);
-    copy_text(expandedName, p.expanded);
-    copy_text(aliasIfExists, "");
-    return VI_SUCCESS;
+    return rsrc_name_report(name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists);
   });
 }
 
@@ -388,7 +397,7 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
     auto s = std::make_shared<Session>();
     s->kind = SESSION_INSTR;
     s->rm = rm;
-    s->timeout_ms = kDefaultTimeoutMs;
+    static_cast<IoAttributes &>(*s) = io_attributes_at_open(kDefaultTimeoutMs);
     std::string why;
     if (mainframe) {
       size_t modules;
@@ -479,30 +488,9 @@ VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
     std::lock_guard<std::mutex> g(lan.lock);
     std::shared_ptr<Session> s = find_session(vi);
     if (!s) return VI_ERROR_INV_OBJECT;
-    if (s->kind == SESSION_INSTR) {
-      switch (attr) {
-        case VI_ATTR_TMO_VALUE:
-          if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
-          s->timeout_ms = (ViUInt32)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR:
-          if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
-          s->termchar = (ViUInt8)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR_EN:
-        case VI_ATTR_SEND_END_EN:
-          if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
-          (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
-          return VI_SUCCESS;
-        default: break;
-      }
-    }
-    for (ViAttr a : kCommonReadOnly)
-      if (a == attr) return VI_ERROR_ATTR_READONLY;
-    if (s->kind == SESSION_INSTR)
-      for (ViAttr a : kInstrumentReadOnly)
-        if (a == attr) return VI_ERROR_ATTR_READONLY;
-    return VI_ERROR_NSUP_ATTR;
+    ViStatus st;
+    if (s->kind == SESSION_INSTR && io_attribute_set(*s, attr, value, &st)) return st;
+    return attribute_not_set(attr, s->kind == SESSION_INSTR);
   });
 }
 
@@ -579,21 +567,13 @@ VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
 VISA_API ViStatus viLock(ViSession vi, ViAccessMode lockType, ViUInt32 timeout, ViConstKeyId, ViChar accessKey[]) {
   if (lockType != VI_EXCLUSIVE_LOCK) return VI_ERROR_INV_LOCK_TYPE;
   if (accessKey) accessKey[0] = '\0';
-  return caught::Guarded([&]() -> ViStatus {
-    std::shared_ptr<Session> s;
-    {
-      std::lock_guard<std::mutex> g(lan.lock);
-      s = find_session(vi);
-    }
-    if (!s) return VI_ERROR_INV_OBJECT;
-    if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
-    std::lock_guard<std::mutex> io(s->io);
+  return on_instrument(vi, [&](Session *s) -> ViStatus {
     if (s->locks > 0 && s->link != nullptr && !lan_link_broken(s->link)) {
       ++s->locks;
       return VI_SUCCESS_NESTED_EXCLUSIVE;
     }
     if (s->link == nullptr || lan_link_broken(s->link)) {
-      ViStatus st = ensure_link(s.get(), true, timeout);
+      ViStatus st = ensure_link(s, true, timeout);
       return st == VI_ERROR_RSRC_LOCKED ? VI_ERROR_TMO : st;
     }
     ViStatus st = lan_link_lock(s->link, timeout);

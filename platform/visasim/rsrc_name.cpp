@@ -4,6 +4,7 @@
 #include "platform/visasim/rsrc_name.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include "platform/visa/visa.h"
 
@@ -79,16 +80,17 @@ bool decimal(const std::string &s, std::string *out) {
   return true;
 }
 
-// Splits "::a::b" into {"a", "b"}; false when a field is empty or holds a lone ':'.
+// Splits "::a::b" into {"a", "b"}; false when a field is empty or holds a lone ':' outside
+// the brackets of an IPv6 address.
 bool split_fields(const std::string &rest, std::vector<std::string> *fields) {
   size_t p = 0;
   while (p < rest.size()) {
     if (rest.compare(p, 2, "::") != 0) return false;
     p += 2;
-    size_t end = rest.find("::", p);
-    if (end == std::string::npos) end = rest.size();
+    size_t end = rsrc_field_end(rest, p);
     std::string f = rest.substr(p, end - p);
-    if (f.empty() || f.find(':') != std::string::npos) return false;
+    size_t bracket = f.empty() || f[0] != '[' ? 0 : f.find(']');
+    if (f.empty() || f.find(':', bracket == std::string::npos ? 0 : bracket) != std::string::npos) return false;
     fields->push_back(f);
     p = end;
   }
@@ -154,4 +156,29 @@ bool rsrc_name_parse(const char *name, RsrcName *out) {
   out->expanded = std::string(intf->prefix) + std::to_string(board) + address + "::" + form->cls;
   out->canonical = upper(out->expanded);
   return true;
+}
+
+ViStatus rsrc_name_report(const char *name, ViUInt16 *intf_type, ViUInt16 *intf_num, ViChar rsrc_class[],
+                          ViChar expanded[], ViChar alias[]) {
+  RsrcName p;
+  if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
+  if (intf_type) *intf_type = p.intf_type;
+  if (intf_num) *intf_num = p.intf_num;
+  const auto copy = [](ViChar *dst, const std::string &src) {
+    if (dst) std::snprintf(dst, VI_FIND_BUFLEN, "%s", src.c_str());
+  };
+  copy(rsrc_class, p.rsrc_class);
+  copy(expanded, p.expanded);
+  copy(alias, "");
+  return VI_SUCCESS;
+}
+
+size_t rsrc_field_end(const std::string &s, size_t p) {
+  size_t from = p;
+  if (p < s.size() && s[p] == '[') {
+    size_t close = s.find(']', p);
+    if (close != std::string::npos) from = close;
+  }
+  size_t end = s.find("::", from);
+  return end == std::string::npos ? s.size() : end;
 }

@@ -20,6 +20,7 @@
 #include "platform/visasim/sim_scpi.h"
 #include "platform/visasim/sim_station.h"
 #include "platform/visa/caught.h"
+#include "platform/visa/io_attributes.h"
 #include "platform/visa/station_path.h"
 #include "platform/visa/status_names.h"
 #include "platform/visa/visa.h"
@@ -28,7 +29,7 @@ namespace {
 
 enum SessionKind { SESSION_CLOSED, SESSION_RM, SESSION_FIND, SESSION_INSTR };
 
-struct Session {
+struct Session : IoAttributes {
   SessionKind kind;
   ViSession rm;  // the resource manager that opened it
   // find list
@@ -36,9 +37,6 @@ struct Session {
   size_t next;
   // instrument
   int resource;
-  ViUInt32 timeout_ms;
-  ViUInt8 termchar;
-  ViBoolean termchar_en, send_end_en;
 };
 
 constexpr ViSession kFirstSession = 0x00010001;  // small numbers are never sessions
@@ -46,13 +44,6 @@ constexpr ViUInt32 kDefaultTimeoutMs = 2000;
 constexpr ViUInt32 kImplVersion = 0x00100000;
 constexpr ViUInt32 kSpecVersion = 0x00500800;
 constexpr const char *kManufacturer = "VXM simulated station";
-// Attributes that can be read but not set: those of every session, and an instrument's own.
-const ViAttr kCommonReadOnly[] = {VI_ATTR_RSRC_IMPL_VERSION, VI_ATTR_RSRC_SPEC_VERSION, VI_ATTR_RSRC_MANF_ID,
-                                  VI_ATTR_RSRC_MANF_NAME};
-const ViAttr kInstrumentReadOnly[] = {VI_ATTR_SLOT,      VI_ATTR_MAINFRAME_LA, VI_ATTR_VXI_LA,
-                                      VI_ATTR_MODEL_CODE, VI_ATTR_MANF_ID,     VI_ATTR_INTF_TYPE,
-                                      VI_ATTR_INTF_NUM,  VI_ATTR_RSRC_NAME,    VI_ATTR_RSRC_CLASS,
-                                      VI_ATTR_RSRC_LOCK_STATE, VI_ATTR_INTF_INST_NAME};
 
 // The simulator's whole state, behind one lock.
 struct Simulator {
@@ -155,16 +146,13 @@ ViStatus instrument_attribute(Session *s, ViAttr attr, void *value) {
     case VI_ATTR_MANF_ID: st = put<ViUInt16>(value, r.manf_id); break;
     case VI_ATTR_INTF_TYPE: st = put<ViUInt16>(value, r.intf_type); break;
     case VI_ATTR_INTF_NUM: st = put<ViUInt16>(value, r.intf_num); break;
-    case VI_ATTR_TMO_VALUE: st = put<ViUInt32>(value, s->timeout_ms); break;
-    case VI_ATTR_TERMCHAR: st = put<ViUInt8>(value, s->termchar); break;
-    case VI_ATTR_TERMCHAR_EN: st = put<ViBoolean>(value, s->termchar_en); break;
-    case VI_ATTR_SEND_END_EN: st = put<ViBoolean>(value, s->send_end_en); break;
     case VI_ATTR_RSRC_NAME: copy_text((ViChar *)value, name_of(r).expanded); st = VI_SUCCESS; break;
     case VI_ATTR_RSRC_CLASS: copy_text((ViChar *)value, name_of(r).rsrc_class); st = VI_SUCCESS; break;
     case VI_ATTR_RSRC_LOCK_STATE: st = put<ViAccessMode>(value, sim_lock_state(s->resource)); break;
     case VI_ATTR_INTF_INST_NAME: copy_text((ViChar *)value, interface_name(r)); st = VI_SUCCESS; break;
     default:
-      if (!common_attribute(attr, value, &st)) return VI_ERROR_NSUP_ATTR;
+      if (io_attribute_get(*s, attr, value)) st = VI_SUCCESS;
+      else if (!common_attribute(attr, value, &st)) return VI_ERROR_NSUP_ATTR;
   }
   for (const SimAttrFault &f : r.attr_faults)
     if (f.attr == attr) return f.status;  // a warning: the value is there
@@ -349,14 +337,7 @@ VISA_API ViStatus viParseRsrcEx(ViSession rm, ViConstRsrc name, ViUInt16 *intfTy
   return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(sim.lock);
     if (find_session(rm, SESSION_RM) == nullptr) return VI_ERROR_INV_OBJECT;
-    RsrcName p;
-    if (!rsrc_name_parse(name, &p)) return VI_ERROR_INV_RSRC_NAME;
-    if (intfType) *intfType = p.intf_type;
-    if (intfNum) *intfNum = p.intf_num;
-    copy_text(rsrcClass, p.rsrc_class);
-    copy_text(expandedName, p.expanded);
-    copy_text(aliasIfExists, "");
-    return VI_SUCCESS;
+    return rsrc_name_report(name, intfType, intfNum, rsrcClass, expandedName, aliasIfExists);
   });
 }
 
@@ -394,10 +375,7 @@ VISA_API ViStatus viOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUI
     s.kind = SESSION_INSTR;
     s.rm = rm;
     s.resource = found;
-    s.timeout_ms = kDefaultTimeoutMs;
-    s.termchar = '\n';
-    s.termchar_en = VI_FALSE;
-    s.send_end_en = VI_TRUE;
+    static_cast<IoAttributes &>(s) = io_attributes_at_open(kDefaultTimeoutMs);
     const ViSession opened = new_session(s);
     if (opened == VI_NULL) return VI_ERROR_ALLOC;
     if (lock != VI_NO_LOCK) sim_lock_take(found, opened, lock, "", nullptr);
@@ -438,31 +416,9 @@ VISA_API ViStatus viSetAttribute(ViObject vi, ViAttr attr, ViAttrState value) {
     std::lock_guard<std::mutex> g(sim.lock);
     Session *s = find_session(vi, SESSION_CLOSED);
     if (s == nullptr) return VI_ERROR_INV_OBJECT;
-    if (s->kind == SESSION_INSTR) {
-      switch (attr) {
-        case VI_ATTR_TMO_VALUE:
-          if (value > 0xFFFFFFFFu) return VI_ERROR_NSUP_ATTR_STATE;
-          s->timeout_ms = (ViUInt32)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR:
-          if (value > 0xFF) return VI_ERROR_NSUP_ATTR_STATE;
-          s->termchar = (ViUInt8)value;
-          return VI_SUCCESS;
-        case VI_ATTR_TERMCHAR_EN:
-        case VI_ATTR_SEND_END_EN:
-          if (value > 1) return VI_ERROR_NSUP_ATTR_STATE;
-          (attr == VI_ATTR_TERMCHAR_EN ? s->termchar_en : s->send_end_en) = (ViBoolean)value;
-          return VI_SUCCESS;
-        default: break;
-      }
-    }
-    // What can be read but not set is read-only; anything else is unknown here.
-    for (ViAttr a : kCommonReadOnly)
-      if (a == attr) return VI_ERROR_ATTR_READONLY;
-    if (s->kind == SESSION_INSTR)
-      for (ViAttr a : kInstrumentReadOnly)
-        if (a == attr) return VI_ERROR_ATTR_READONLY;
-    return VI_ERROR_NSUP_ATTR;
+    ViStatus st;
+    if (s->kind == SESSION_INSTR && io_attribute_set(*s, attr, value, &st)) return st;
+    return attribute_not_set(attr, s->kind == SESSION_INSTR);
   });
 }
 

@@ -165,6 +165,15 @@ const Calls kDriverCalls = {
      }},
 };
 
+// The loader's functions: the VISA functions, and the trace's note for the VISA libraries of ours.
+const Calls kLoaderCalls = [] {
+  Calls calls = kVisaCalls;
+  calls.push_back({"visaload_trace_note", [](const Library &l, Sessions &) {
+                     l.Get<void(const char *, const char *)>("visaload_trace_note")("exports", "a note");
+                   }});
+  return calls;
+}();
+
 // The libraries, each with its functions and what they need opened around a call. The loader
 // opens the library it forwards to with RTLD_DEEPBIND, which then allocates through its own
 // operator new: the loader's row fails the loader's allocations, the simulator's its own.
@@ -175,7 +184,7 @@ struct LibraryRow {
   void (*close)(const Library &, Sessions &);
 };
 const LibraryRow kLibraries[] = {
-    {"the VISA loader", VISALOAD_PATH, &kVisaCalls, OpenVisa, CloseVisa},
+    {"the VISA loader", VISALOAD_PATH, &kLoaderCalls, OpenVisa, CloseVisa},
     {"the simulator", VISASIM_PATH, &kVisaCalls, OpenVisa, CloseVisa},
     {"the LAN VISA library", VISALAN_PATH, &kVisaCalls, OpenVisa, CloseVisa},
     {"the driver", VXM_PATH, &kDriverCalls, OpenDriver, CloseDriver},

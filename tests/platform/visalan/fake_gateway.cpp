@@ -37,17 +37,24 @@ std::string answer_of(const std::string &message, FakeGateway &g, int *selected)
 
 }  // namespace
 
-bool FakeGateway::Start() {
-  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool FakeGateway::Start(bool ipv6) {
+  listener_ = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  if (bind(listener_, (sockaddr *)&a, sizeof a) != 0 || listen(listener_, 16) != 0 ||
+  sockaddr_storage a{};
+  socklen_t size = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (ipv6) {
+    auto *a6 = (sockaddr_in6 *)&a;
+    a6->sin6_family = AF_INET6;
+    a6->sin6_addr = in6addr_loopback;
+  } else {
+    auto *a4 = (sockaddr_in *)&a;
+    a4->sin_family = AF_INET;
+    a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  if (bind(listener_, (sockaddr *)&a, size) != 0 || listen(listener_, 16) != 0 ||
       getsockname(listener_, (sockaddr *)&a, &size) != 0)
     return false;
-  port = ntohs(a.sin_port);
+  port = ntohs(ipv6 ? ((sockaddr_in6 *)&a)->sin6_port : ((sockaddr_in *)&a)->sin_port);
   acceptor_ = std::thread([this] { Accept(); });
   return true;
 }
@@ -131,6 +138,7 @@ void FakeGateway::Serve(int fd) {
         WriteParms p;
         Get(d, &p);
         WriteResp r;
+        if (before_write) before_write();
         if (!allowed(p.lid, p.flags, p.lock_timeout)) {
           r.error = ERR_LOCKED;
         } else {

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -23,6 +24,7 @@ struct FakeGateway {
   std::atomic<ReadFault> read_fault{ReadFault::NONE};
   std::atomic<int> late_ms{0};             // how late a LATE reply comes
   std::atomic<int> stb{0x10};
+  std::function<void()> before_write;      // run at each device_write before it is taken
 
   // What the tests observe.
   std::mutex lock;
@@ -33,8 +35,8 @@ struct FakeGateway {
 
   int port = 0;
 
-  // Listens on 127.0.0.1 at a free port; false when it cannot.
-  bool Start();
+  // Listens on 127.0.0.1 (with ipv6, on ::1) at a free port; false when it cannot.
+  bool Start(bool ipv6 = false);
   // Closes every connection and stops.
   void Stop();
   ~FakeGateway() { Stop(); }

@@ -1,10 +1,12 @@
 // Discovery through the command modules of DMM_VXI11, and the sessions' VXI attributes.
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/visalan/lan_resolve.h"
 #include "tests/platform/visalan/lan_fixture.h"
 
 namespace {
@@ -134,6 +136,32 @@ TEST_F(LanTest, AnUnreachableModuleIsSkippedAndNoneReachableIsNotFoundWithTheRea
   EXPECT_NE(trace.find("no command module could be reached"), std::string::npos) << trace;
 }
 
+TEST_F(LanTest, TheModulesAreAskedAtOnceAndListedInTheirOrder) {
+  // Each module answers only once all of them have been asked: asked one after another,
+  // the first would time out waiting for the others.
+  FakeGateway second, third;
+  std::mutex m;
+  std::condition_variable all_asked;
+  int asked = 0;
+  for (FakeGateway *g : {&gw, &second, &third}) {
+    g->linkable = {"gpib0,9"};
+    g->dlist = "+0,+0,+4095,+1301,+0,+0,HYB,NONE,#H0,#H0,READY,\"\",\"\",\"\",\"\";"
+               "+24,+0,+4095,+579,+3,+0,MSG,A24,#H0,#H0,READY,\"\",\"\",\"\",\"\"\n";
+    g->before_write = [&] {
+      std::unique_lock<std::mutex> l(m);
+      ++asked;
+      all_asked.notify_all();
+      all_asked.wait_for(l, std::chrono::seconds(10), [&] { return asked >= 3; });
+    };
+  }
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(third.Start());
+  Use(module_name(gw.port) + ";" + module_name(second.port) + ";" + module_name(third.port));
+  EXPECT_EQ(Find(rm, "?*::24::INSTR"),
+            (std::vector<std::string>{"GPIB-VXI0::24::INSTR", "GPIB-VXI1::24::INSTR", "GPIB-VXI2::24::INSTR"}));
+  for (FakeGateway *g : {&gw, &second, &third}) g->Stop();
+}
+
 TEST_F(LanTest, ALanInstrumentOpensByItsNameAndHasNoVxiAttributes) {
   std::string name = "TCPIP0::127.0.0.1," + std::to_string(gw.port) + "::inst0::INSTR";
   ViSession vi = Open(name.c_str());
@@ -152,6 +180,71 @@ TEST_F(LanTest, ALanInstrumentOpensByItsNameAndHasNoVxiAttributes) {
     EXPECT_EQ(viOpen(rm, n.c_str(), VI_NO_LOCK, 0, &none), VI_ERROR_RSRC_NFOUND) << n;
     EXPECT_EQ(none, VI_NULL);
   }
+}
+
+TEST_F(LanTest, AnIpv6HostInBracketsIsReached) {
+  FakeGateway v6;
+  v6.dlist = kDeviceList;
+  v6.linkable = {"gpib0,9", "gpib0,9,3", "inst0"};
+  if (!v6.Start(true)) GTEST_SKIP() << "no IPv6 loopback address ::1 here";
+  const std::string host = "TCPIP0::[::1]," + std::to_string(v6.port);
+  Use(host + "::gpib0,9::INSTR");
+  EXPECT_EQ(Find(rm, "?*::24::INSTR"), (std::vector<std::string>{"GPIB-VXI0::24::INSTR"}));
+  EXPECT_EQ(Query(Open("GPIB-VXI0::24::INSTR"), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  ViSession vi = Open((host + "::inst0::INSTR").c_str());
+  EXPECT_EQ(Query(vi, "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  char name[VI_FIND_BUFLEN] = "";
+  EXPECT_EQ(viGetAttribute(vi, VI_ATTR_RSRC_NAME, name), VI_SUCCESS);
+  EXPECT_EQ(std::string(name), host + "::inst0::INSTR");
+  ViUInt16 type = 0;
+  EXPECT_EQ(viParseRsrc(rm, (host + "::inst0::INSTR").c_str(), &type, nullptr), VI_SUCCESS);
+  EXPECT_EQ(type, VI_INTF_TCPIP);
+  v6.Stop();
+  Use(host + "::gpib0,9::INSTR");
+  ViStatus st;
+  Find(rm, "?*", &st);
+  EXPECT_EQ(st, VI_ERROR_RSRC_NFOUND);
+  EXPECT_NE(OwnTrace().find("cannot connect to [::1]:" + std::to_string(v6.port) + ": "), std::string::npos)
+      << OwnTrace();
+}
+
+// A resolver that answers only when the test lets it (or after 20 s), as a name server
+// that does not answer would.
+std::mutex resolver_lock;
+std::condition_variable resolver_signal;
+bool resolver_released = false, resolver_returned = false;
+
+int HeldResolver(const char *, const char *service, const addrinfo *hints, addrinfo **found) {
+  std::unique_lock<std::mutex> l(resolver_lock);
+  resolver_signal.wait_for(l, std::chrono::seconds(20), [] { return resolver_released; });
+  int rc = getaddrinfo("127.0.0.1", service, hints, found);
+  resolver_returned = true;
+  resolver_signal.notify_all();
+  return rc;
+}
+
+TEST_F(LanTest, AHostNameIsLookedUpWithinTheCallsDeadline) {
+  const std::string port = std::to_string(gw.port);
+  EXPECT_EQ(Query(Open(("TCPIP0::localhost," + port + "::inst0::INSTR").c_str()), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+
+  lan_set_resolver(HeldResolver);
+  const std::string held = "TCPIP0::held.invalid," + port + "::inst0::INSTR";
+  ViSession vi = 7;
+  EXPECT_EQ(viOpen(rm, held.c_str(), VI_NO_LOCK, 0, &vi), VI_ERROR_RSRC_NFOUND);
+  EXPECT_EQ(vi, VI_NULL);
+  EXPECT_NE(OwnTrace().find("cannot find the host held.invalid: the lookup did not end within the timeout"),
+            std::string::npos)
+      << OwnTrace();
+  // The lookup given up on ends later on its own, and a numeric address never waits for one.
+  const std::string numeric = "TCPIP0::127.0.0.1," + port + "::inst0::INSTR";
+  EXPECT_EQ(Query(Open(numeric.c_str()), "*IDN?\n"), "FAKE,DMM-579,0,1.0\n");
+  {
+    std::unique_lock<std::mutex> l(resolver_lock);
+    resolver_released = true;
+    resolver_signal.notify_all();
+    EXPECT_TRUE(resolver_signal.wait_for(l, std::chrono::seconds(20), [] { return resolver_returned; }));
+  }
+  lan_set_resolver(nullptr);
 }
 
 TEST(LanSetup, AMalformedDmmVxi11IsRefusedAtEveryOpenWithOneLine) {

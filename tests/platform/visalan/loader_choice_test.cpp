@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -49,31 +50,53 @@ TEST(LoaderChoice, DmmVxi11ComesBeforeTheStationAndAfterANamedLibrary) {
       testing::ExitedWithCode(0), "^$");
 }
 
-TEST(LoaderChoice, TheLanLibrarysInstrumentsComeThroughTheLoaderAndItsTrace) {
-  // The child runs this test again up to its death statement, with a gateway of its own: a
-  // child forked beside the gateway's threads cannot end cleanly under the sanitizers.
+// The trace a child leaves that runs body (which must succeed) with DMM_VXI11 naming a fake
+// gateway, DMM_VISA_TRACE a file and DMM_VISA_TRACE_LIMIT limit (none when null). The child
+// runs the test again up to its death statement, with a gateway of its own: a child forked
+// beside the gateway's threads cannot end cleanly under the sanitizers.
+std::string TraceOfChild(const char *file, const char *limit, const std::function<bool()> &body) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   FakeGateway gw;
   gw.dlist = kDeviceList;
   gw.linkable = {"gpib0,9"};
-  ASSERT_TRUE(gw.Start());
-  const std::string trace = TEST_OUTPUT_DIR "/loader-choice-trace.log";
+  EXPECT_TRUE(gw.Start());
+  const std::string trace = std::string(TEST_OUTPUT_DIR "/") + file;
   std::remove(trace.c_str());
   const std::string modules = module_name(gw.port);
   EXPECT_EXIT(
       {
         environment(nullptr, modules.c_str(), nullptr);
         setenv("DMM_VISA_TRACE", trace.c_str(), 1);
-        std::exit(first_resource() == "GPIB-VXI0::0::INSTR" ? 0 : 1);
+        if (limit) setenv("DMM_VISA_TRACE_LIMIT", limit, 1);
+        std::exit(body() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^$");
   std::ifstream in(trace);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("/libvisalan.so\n"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("): 5 devices"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("viFindRsrc rm="), std::string::npos) << text.str();
   std::remove(trace.c_str());
+  return text.str();
+}
+
+TEST(LoaderChoice, TheLanLibrarysInstrumentsComeThroughTheLoaderAndItsTrace) {
+  const std::string t =
+      TraceOfChild("loader-choice-trace.log", nullptr, [] { return first_resource() == "GPIB-VXI0::0::INSTR"; });
+  EXPECT_NE(t.find("/libvisalan.so\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("): 5 devices"), std::string::npos) << t;
+  EXPECT_NE(t.find("viFindRsrc rm="), std::string::npos) << t;
+}
+
+TEST(LoaderChoice, TheLanLibrarysNotesShareTheLoadersTraceAndItsLimit) {
+  constexpr size_t kLimit = 1000;  // the calls alone fill it, and so do the notes alone
+  const std::string t = TraceOfChild("loader-limit-trace.log", "1000", [] {
+    for (int i = 0; i < 20; ++i) first_resource();
+    return true;
+  });
+  EXPECT_LE(t.size(), kLimit) << t;
+  EXPECT_NE(t.find("# visalan: GPIB-VXI0"), std::string::npos) << t;
+  size_t ends = 0;
+  for (size_t at = t.find("reached its limit"); at != std::string::npos; at = t.find("reached its limit", at + 1)) ++ends;
+  EXPECT_EQ(ends, 1u) << t;
 }
 
 }  // namespace

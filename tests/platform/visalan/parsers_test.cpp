@@ -29,6 +29,15 @@ TEST(LanConfiguration, EveryEntryIsReadOrTheFirstBadOneNamedWithItsFault) {
       {"TCPIP0::gw.example::gpib0,9::INSTR", "0/gw.example/0/gpib0,9"},
       {"tcpip::127.0.0.1,40123::gpib0,9::instr", "0/127.0.0.1/40123/gpib0,9"},
       {"TCPIP0::a::gpib0,9::INSTR; TCPIP3::b,65535::gpib1,9::INSTR", "0/a/0/gpib0,9;3/b/65535/gpib1,9"},
+      {"TCPIP0::[::1]::gpib0,9::INSTR;TCPIP1::[::ffff:10.0.0.1],111::gpib0,9::INSTR",
+       "0/::1/0/gpib0,9;1/::ffff:10.0.0.1/111/gpib0,9"},
+      {"TCPIP0::[::1::gpib0,9::INSTR",
+       "visalan: DMM_VXI11 entry 1 \"TCPIP0::[::1::gpib0,9::INSTR\": not a TCPIP[n]::HOST[,PORT]::DEVICE::INSTR name"},
+      {"TCPIP0::[gw.example]::gpib0,9::INSTR",
+       "visalan: DMM_VXI11 entry 1 \"TCPIP0::[gw.example]::gpib0,9::INSTR\": the host [gw.example] is not an IPv6 address in "
+       "brackets"},
+      {"TCPIP0::[::1],0::gpib0,9::INSTR",
+       "visalan: DMM_VXI11 entry 1 \"TCPIP0::[::1],0::gpib0,9::INSTR\": the port 0 is not a number in 1-65535"},
       {"", "visalan: DMM_VXI11 is set but names no command module"},
       {"  ", "visalan: DMM_VXI11 is set but names no command module"},
       {"TCPIP0::a::gpib0,9::INSTR;", "visalan: DMM_VXI11 entry 2 is empty"},
@@ -75,6 +84,9 @@ TEST(LanNames, AnInstrumentNameMayLeaveOutItsDeviceAndClass) {
       {"TCPIP::host", "TCPIP0::host::inst0::INSTR"},
       {"TCPIP::host::a::b::INSTR", ""},
       {"TCPIP::host::5025::SOCKET", ""},
+      {"TCPIP::[::1]", "TCPIP0::[::1]::inst0::INSTR"},
+      {"TCPIP1::[fe80::1:2],4000::gpib0,9::INSTR", "TCPIP1::[fe80::1:2],4000::gpib0,9::INSTR"},
+      {"TCPIP::[::1]::a::b::INSTR", ""},
   };
   for (const auto &c : cases) {
     LanAddress a;
