@@ -3,7 +3,8 @@
 # built-in station served by dmm-station on 127.0.0.1 through the LAN VISA library. A second
 # reader is refused at once with the "locked" message and status 1, the panel that chooses
 # the held instrument shows a popup and goes on, the first reader is not disturbed by either,
-# and once it ends (SIGINT, SIGTERM, even SIGKILL) the next one takes the lock; --no-lock on both shares.
+# and once it ends (SIGINT, SIGTERM, even SIGKILL) the next one takes the lock; --no-lock on
+# both shares.
 # Usage: lock_across_processes_test.sh BUILD_DIR   (the panel's part needs Xvfb and xdotool)
 set -uo pipefail
 build=$1
@@ -49,7 +50,7 @@ start_reader() {
   shift
   "$build/dmm-read" "$@" "$dmm" >"$work/$name.csv" 2>"$work/$name.err" &
   reader=$!
-  pids+=($reader)
+  pids+=("$reader")
   reading() { [ "$(wc -l <"$work/$name.csv")" -ge 2 ] || ! alive "$reader"; }
   within "the reader $name takes no reading" reading
   alive "$reader" || { fail "the reader $name ended at once: $(cat "$work/$name.err")"; return 1; }
@@ -128,7 +129,7 @@ else
     held=$reader
     DMM_VISA_TRACE="$work/panel.trace" "$build/dmm" >"$work/panel.log" 2>&1 &
     panel=$!
-    pids+=($panel)
+    pids+=("$panel")
     focused() { [[ $("$build/x_probe" focus) =~ $1 ]] || ! alive "$panel"; }
     # The selection panel lists the station's multimeters; Return chooses the first, LA 24.
     within "the panel shows no selection panel" focused '^Выбор инструмента\|'
@@ -141,6 +142,12 @@ else
     xdotool key Return
     within "the panel does not come back after the popup" focused '\|536$'
     alive "$panel" || fail "the panel ended after the popup: $(cat "$work/panel.log")"
+    xdotool key ctrl+w
+    if within "Ctrl+W after the popup does not end the panel" eval '! alive "$panel"'; then
+      wait "$panel"
+      status=$?
+      [ $status = 0 ] || fail "the panel ends with status $status: $(cat "$work/panel.log")"
+    fi
     before=$(lines held)
     within "the reader stops reading beside the panel" grew held "$before"
     alive "$held" || fail "the reader ended beside the panel: $(cat "$work/held.err")"
