@@ -105,7 +105,7 @@ for ending in "${endings[@]}"; do
 done
 
 # --no-lock on both: the second opens and reads while the first holds its session. (The
-# second's reset may cost the first the reading it was taking, as the manual says.)
+# second's reset and queries may cost the first a reading, as the manual says.)
 if start_reader shared --no-lock; then
   shared=$reader
   timeout 20 "$build/dmm-read" --no-lock --count 3 "$dmm" >"$work/second.csv" 2>"$work/second.err"
