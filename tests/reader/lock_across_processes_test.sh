@@ -21,7 +21,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 unset DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE
-export LC_ALL=C.UTF-8
+export LC_ALL=${LC_ALL:-C.UTF-8}
 # Each wait is for the thing itself, up to this many seconds (the sanitizer build is slow).
 deadline=60
 alive() { kill -0 "$1" 2>/dev/null; }
@@ -38,11 +38,14 @@ within() {
 "$build/dmm-station" >"$work/station.out" 2>"$work/station.err" &
 pids+=($!)
 ready() { grep -q '^dmm-station: 127\.0\.0\.1:[0-9]' "$work/station.out"; }
-within "dmm-station never says it is ready: $(cat "$work/station.err")" ready || exit 1
+within "dmm-station never says it is ready" ready || { cat "$work/station.err"; exit 1; }
 port=$(sed -n 's/^dmm-station: 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/station.out")
 export DMM_VXI11="TCPIP0::127.0.0.1,$port::gpib0,9::INSTR"
 dmm=GPIB-VXI0::24::INSTR
 
+# The lines in $work/NAME.csv so far (none before the reader has made it).
+lines() { cat "$work/$1.csv" 2>/dev/null | wc -l; }
+grew() { [ "$(lines "$1")" -gt "$2" ]; }
 # start_reader NAME ARGS...: a reader that keeps reading, into $work/NAME.csv; waits for its
 # first reading, after which it holds its session (and lock) for the run.
 start_reader() {
@@ -51,12 +54,10 @@ start_reader() {
   "$build/dmm-read" "$@" "$dmm" >"$work/$name.csv" 2>"$work/$name.err" &
   reader=$!
   pids+=("$reader")
-  reading() { [ "$(wc -l <"$work/$name.csv")" -ge 2 ] || ! alive "$reader"; }
+  reading() { [ "$(lines "$name")" -ge 2 ] || ! alive "$reader"; }
   within "the reader $name takes no reading" reading
   alive "$reader" || { fail "the reader $name ended at once: $(cat "$work/$name.err")"; return 1; }
 }
-lines() { wc -l <"$work/$1.csv"; }
-grew() { [ "$(lines "$1")" -gt "$2" ]; }
 # A file kept whole: every line ends with its newline.
 whole() { [ ! -s "$work/$1.csv" ] || [ -z "$(tail -c 1 "$work/$1.csv")" ]; }
 
@@ -98,10 +99,10 @@ for ending in "${endings[@]}"; do
   # Its lock went with its session, closed before it ended: the next reader takes it. A
   # killed one's goes once the station sees the connection closed, a moment later.
   next() { timeout 20 "$build/dmm-read" --count 3 "$dmm" >"$work/next.csv" 2>"$work/next.err"; }
-  if [ "$sig" = KILL ]; then within "after SIGKILL no reader takes the lock: $(cat "$work/next.err")" next; else next; fi
+  if [ "$sig" = KILL ]; then within "after SIGKILL no reader takes the lock" next; else next; fi
   status=$?
   [ $status = 0 ] || fail "after SIG$sig the next reader ends with status $status: $(cat "$work/next.err")"
-  [ "$(wc -l <"$work/next.csv")" = 4 ] || fail "after SIG$sig the next reader wrote: $(cat "$work/next.csv")"
+  [ "$(lines next)" = 4 ] || fail "after SIG$sig the next reader wrote: $(cat "$work/next.csv")"
 done
 
 # --no-lock on both: the second opens and reads while the first holds its session. (The
@@ -111,7 +112,7 @@ if start_reader shared --no-lock; then
   timeout 20 "$build/dmm-read" --no-lock --count 3 "$dmm" >"$work/second.csv" 2>"$work/second.err"
   status=$?
   [ $status = 0 ] || fail "a second reader with --no-lock ends with status $status: $(cat "$work/second.err")"
-  [ "$(wc -l <"$work/second.csv")" = 4 ] || fail "the second reader with --no-lock wrote: $(cat "$work/second.csv")"
+  [ "$(lines second)" = 4 ] || fail "the second reader with --no-lock wrote: $(cat "$work/second.csv")"
   kill -TERM "$shared"
   wait "$shared"
 fi
