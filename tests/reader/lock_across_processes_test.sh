@@ -3,8 +3,8 @@
 # built-in station served by dmm-station on 127.0.0.1 through the LAN VISA library. A second
 # reader is refused at once with the "locked" message and status 1, the panel that chooses
 # the held instrument shows a popup and goes on, the first reader is not disturbed by either,
-# and once it ends (SIGINT, SIGTERM, even SIGKILL) the next one takes the lock; --no-lock on
-# both shares.
+# and once it ends (SIGINT, SIGTERM, even SIGKILL) the next one takes the lock; of two
+# started at once one reads; --no-lock on both shares.
 # Usage: lock_across_processes_test.sh BUILD_DIR   (the panel's part needs Xvfb and xdotool)
 set -uo pipefail
 build=$1
@@ -103,6 +103,24 @@ for ending in "${endings[@]}"; do
   status=$?
   [ $status = 0 ] || fail "after SIG$sig the next reader ends with status $status: $(cat "$work/next.err")"
   [ "$(lines next)" = 4 ] || fail "after SIG$sig the next reader wrote: $(cat "$work/next.csv")"
+done
+
+# Two readers started at the same moment: the lock comes before either's identity query and
+# reset, so one reads and the other is refused, never both failing on each other's replies.
+for round in $(seq 10); do
+  "$build/dmm-read" --count 3 "$dmm" >"$work/a.csv" 2>"$work/a.err" &
+  a=$!
+  "$build/dmm-read" --count 3 "$dmm" >"$work/b.csv" 2>"$work/b.err"
+  b_status=$?
+  wait "$a"
+  a_status=$?
+  outcome="$a_status$b_status"
+  [ "$outcome" = 01 ] || [ "$outcome" = 10 ] ||
+    fail "two readers at once, round $round, end with $a_status and $b_status: $(cat "$work/a.err" "$work/b.err")"
+  loser=a
+  [ "$a_status" = 0 ] && loser=b
+  grep -Eq "^dmm-read: $locked \\(состояние 0xBFFF000F\\)$" "$work/$loser.err" ||
+    fail "of two readers at once, round $round, the refused one says: $(cat "$work/$loser.err")"
 done
 
 # --no-lock on both: the second opens and reads while the first holds its session. (The
