@@ -6,7 +6,8 @@
 # centres on the panel where it was moved meanwhile, what was pending when the program set
 # the busy cursor for the self-test is on the screen while the self-test stalls, and in a
 # cyclic run started from the menu by the mouse the focus mark stays on its control and the
-# busy cursor stays until the run ends.
+# busy cursor stays until the run ends; without a session bus, the help viewer is started
+# with the environment the panel was, and no bus is started that outlives the panel.
 # Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb, xdotool or xprop missing)
 set -uo pipefail
 dmm=$1 probe=$2
@@ -30,6 +31,14 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
+# A kiosk session has no session bus: none named, none in the run-time folder.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The help viewer found first on PATH, a stand-in that writes down its environment.
+mkdir "$work/viewers"
+printf '#!/bin/sh\nenv >"%s/viewer.part" && mv "%s/viewer.part" "%s/viewer.env"\n' "$work" "$work" "$work" >"$work/viewers/xchm"
+chmod +x "$work/viewers/xchm"
 
 # Each step waits for what it checks, up to this many seconds: the sanitizer build on a
 # loaded machine takes seconds to start the program or to answer a key.
@@ -85,7 +94,7 @@ resources:
 YAML
 # The pointer stays off the panels, where X would send the keys of a lost focus anyway.
 xdotool mousemove 1020 760
-DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >"$work/dmm.log" 2>&1 &
+PATH="$work/viewers:$PATH" DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >"$work/dmm.log" 2>&1 &
 dmm_pid=$!
 pids+=($dmm_pid)
 main='^Мультиметр VK-9\|536$'
@@ -112,6 +121,14 @@ xdotool key F10 Left Down Return
 focus_on '^О программе' "the menu Справка, О программе"
 xdotool key Escape
 focus_on "$main" "the version panel closed with Esc"
+
+# The help viewer, started from Справка, О панели, gets the panel's own environment: the
+# address that keeps the panel's libdbus from starting a bus would keep it off every bus.
+xdotool key F10 Left Return
+within "Справка, О панели starts no help viewer" test -s "$work/viewer.env"
+! grep -q '^DBUS_SESSION_BUS_ADDRESS=' "$work/viewer.env" ||
+  fail "the help viewer was started with $(grep '^DBUS_SESSION_BUS_ADDRESS=' "$work/viewer.env")"
+focus_on "$main" "the main panel after the help viewer started"
 
 # START is the eighth control in the tab order. The pointer over the panel shows its cursor.
 xdotool mousemove 300 300
@@ -235,6 +252,17 @@ within "Останов in the menu ends no run" is "$idle_start" "$probe" pixels
 xdotool mousemove $((X + 130)) $((top + 250))
 within "the cursor is still busy after the run" is "$idle" "$probe" cursor
 kill "$dmm_pid"
+wait "$dmm_pid"
+
+# No session bus outlives the panels: libdbus would start one for Qt's accessibility bridge
+# (dbus-launch, of dbus-x11, and its dbus-daemon), which stays as long as the display.
+for p in /proc/[0-9]*; do
+  case $(cat "$p/comm" 2>/dev/null) in
+    dbus-launch | dbus-daemon)
+      tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+        fail "$(cat "$p/comm") (process ${p#/proc/}), started on the panel's display, outlives the panel" ;;
+  esac
+done
 
 if [ "$failures" != 0 ]; then
   echo "--- the program's output:"; cat "$work/dmm.log"
