@@ -22,8 +22,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # In the sanitizer build: without a session bus (a kiosk X session), Qt's accessibility
 # bridge leaves allocations of libdbus and Qt's D-Bus module behind at the end, which are not
 # the program's. The screen-reader test runs the same panels with a bus and leak checks on.
@@ -40,39 +38,7 @@ mkdir "$work/viewers"
 printf '#!/bin/sh\nenv >"%s/viewer.part" && mv "%s/viewer.part" "%s/viewer.env"\n' "$work" "$work" "$work" >"$work/viewers/xchm"
 chmod +x "$work/viewers/xchm"
 
-# Each step waits for what it checks, up to this many seconds: the sanitizer build on a
-# loaded machine takes seconds to start the program or to answer a key.
-deadline=60
-
-# Waits for the focus to be on a window whose "title|width" matches; with a third argument,
-# on one that is not the main panel (a popup has the main panel's title).
-focus_on() {
-  local seen end=$((SECONDS + deadline))
-  while :; do
-    seen=$("$probe" focus)
-    [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
-    [ $SECONDS -lt $end ] && ! ended "$dmm_pid" || break
-    sleep 0.05
-  done
-  fail "$2: the focus is on \"$seen\", not on /$1/"
-  return 1
-}
-
-# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does,
-# or at once when the program has ended meanwhile.
-within() {
-  local what=$1 end=$((SECONDS + deadline))
-  shift
-  until "$@"; do
-    [ "$1" = ended ] || ! ended "$dmm_pid" || { fail "$what: the program has ended"; return 1; }
-    [ $SECONDS -lt $end ] || { fail "$what"; return 1; }
-    sleep 0.05
-  done
-}
-# is VALUE COMMAND... / differs VALUE COMMAND...: whether COMMAND prints VALUE, or not.
-is() { [ "$("${@:2}")" = "$1" ]; }
-differs() { [ "$("${@:2}")" != "$1" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
+. "$(dirname "$0")/../support/x_steps.sh"
 
 # The first multimeter listed never answers a reading: each READ? waits the 2 s timeout.
 cat >"$work/station.yaml" <<'YAML'
@@ -140,10 +106,6 @@ within "during a stalled reading the cursor is not the busy one" differs "$idle"
 panel=$(xdotool getwindowfocus)
 xdotool windowmove "$panel" 300 200
 focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
-centre() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-}
 read -r px py <<<"$(centre "$panel")"
 read -r ox oy <<<"$(centre "$(xdotool getwindowfocus)")"
 # (Qt places it a little above the centre, by the frame it expects a window manager to add.)
