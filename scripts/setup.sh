@@ -13,9 +13,10 @@ panel_packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxcb1-dev libxcb
 # The tests, benchmarks and fuzzing on top of the panel's; locales has the sources of the
 # ru_RU.UTF-8 locale the tests run in, python3 runs the check of number conversions;
 # pyvisa-py, lxi-tools, rpcbind and iproute2 (ip, for a network namespace's loopback) for
-# the tests on the network.
+# the tests on the network; dbus-x11 has dbus-launch, which a panel without a session bus
+# must not leave behind.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev python3-pyvisa python3-pytest clang libclang-rt-14-dev
-               xvfb xauth locales openbox xdotool x11-utils libxcb-xfixes0-dev dbus-daemon at-spi2-core
+               xvfb xauth locales openbox xdotool x11-utils libxcb-xfixes0-dev dbus-daemon dbus-x11 at-spi2-core
                python3-pyatspi python3 python3-pyvisa-py lxi-tools rpcbind iproute2)
 # The Debian package and its test (an X server and its window list) on top of the panel's.
 deb_packages=(build-essential debhelper dpkg-dev fakeroot lintian xvfb xauth x11-utils)

@@ -140,8 +140,8 @@ void StateTest::SetUp() {
   std::memset(sSaveLoad, 0, sizeof sSaveLoad);
   Show(kStartSettings);
   vxmrec::ClearLog();
-  char scratch[] = "/tmp/dmm-state-XXXXXX";
-  ASSERT_NE(mkdtemp(scratch), nullptr);
+  std::string scratch = testing::TempDir() + "dmm-state-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch.data()), nullptr);
   dir = scratch;
 }
 

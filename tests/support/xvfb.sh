@@ -2,12 +2,14 @@
 # the test's own, exports DISPLAY and adds its process to the array pids; it fails the test
 # when no server starts or answers. The server picks a free display itself and names it once
 # it takes connections (-displayfd), so tests that start at the same time never share one.
+# Arguments go to Xvfb as well (-auth FILE: a server that lets in only the clients holding
+# its cookie, which the check that it answers then takes from XAUTHORITY).
 # Needs $work, a scratch folder.
 start_xvfb() {
   # -noreset: a server resets itself whenever its last client leaves, as each xdotool and
   # probe does, and refuses connections meanwhile; on a busy machine the program started next
   # found it so.
-  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   local server=$!
   for _ in $(seq 600); do
     [ -s "$work/display" ] && break

@@ -77,8 +77,8 @@ const Place kPlaces[] = {
 class FailingCalls : public testing::TestWithParam<Place> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dmm-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "dmm-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Places, FailingCalls, testing::ValuesIn(kPlaces),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FailingCallsOnLoad, ALoadGivesTheBytesOrFails) {
-  char pattern[] = "/tmp/dmm-faults-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string path = std::string(pattern) + "/panel.st";
+  std::string pattern = testing::TempDir() + "dmm-faults-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string path = pattern + "/panel.st";
   Write(path, kNew);
   const auto load = [&](std::string *got) {
     const int h = CVI_OpenFile(path.c_str(), FILE_ACCESS_READ, FILE_ACTION_OPEN_EXISTING, FILE_BINARY);

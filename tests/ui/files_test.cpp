@@ -31,8 +31,8 @@ int FilesIn(const std::string &dir) {
 class Files : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dmm-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "dmm-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     target_ = dir_ + "/panel.st";
   }

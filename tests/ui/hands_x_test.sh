@@ -6,7 +6,8 @@
 # centres on the panel where it was moved meanwhile, what was pending when the program set
 # the busy cursor for the self-test is on the screen while the self-test stalls, and in a
 # cyclic run started from the menu by the mouse the focus mark stays on its control and the
-# busy cursor stays until the run ends.
+# busy cursor stays until the run ends; without a session bus, the help viewer is started
+# with the environment the panel was, and no bus is started that outlives the panel.
 # Usage: hands_x_test.sh DMM X_PROBE   (exit 77: skipped, Xvfb, xdotool or xprop missing)
 set -uo pipefail
 dmm=$1 probe=$2
@@ -21,8 +22,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # In the sanitizer build: without a session bus (a kiosk X session), Qt's accessibility
 # bridge leaves allocations of libdbus and Qt's D-Bus module behind at the end, which are not
 # the program's. The screen-reader test runs the same panels with a bus and leak checks on.
@@ -30,40 +29,16 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
+# A kiosk session has no session bus: none named, none in the run-time folder.
+unset DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The help viewer found first on PATH, a stand-in that writes down its environment.
+mkdir "$work/viewers"
+printf '#!/bin/sh\nenv >"%s/viewer.part" && mv "%s/viewer.part" "%s/viewer.env"\n' "$work" "$work" "$work" >"$work/viewers/xchm"
+chmod +x "$work/viewers/xchm"
 
-# Each step waits for what it checks, up to this many seconds: the sanitizer build on a
-# loaded machine takes seconds to start the program or to answer a key.
-deadline=60
-
-# Waits for the focus to be on a window whose "title|width" matches; with a third argument,
-# on one that is not the main panel (a popup has the main panel's title).
-focus_on() {
-  local seen end=$((SECONDS + deadline))
-  while :; do
-    seen=$("$probe" focus)
-    [[ $seen =~ $1 ]] && { [ -z "${3:-}" ] || ! [[ $seen =~ $main ]]; } && return 0
-    [ $SECONDS -lt $end ] && ! ended "$dmm_pid" || break
-    sleep 0.05
-  done
-  fail "$2: the focus is on \"$seen\", not on /$1/"
-  return 1
-}
-
-# within WHAT COMMAND...: waits for COMMAND to succeed; fails with WHAT when it never does,
-# or at once when the program has ended meanwhile.
-within() {
-  local what=$1 end=$((SECONDS + deadline))
-  shift
-  until "$@"; do
-    [ "$1" = ended ] || ! ended "$dmm_pid" || { fail "$what: the program has ended"; return 1; }
-    [ $SECONDS -lt $end ] || { fail "$what"; return 1; }
-    sleep 0.05
-  done
-}
-# is VALUE COMMAND... / differs VALUE COMMAND...: whether COMMAND prints VALUE, or not.
-is() { [ "$("${@:2}")" = "$1" ]; }
-differs() { [ "$("${@:2}")" != "$1" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
+. "$(dirname "$0")/../support/x_steps.sh"
 
 # The first multimeter listed never answers a reading: each READ? waits the 2 s timeout.
 cat >"$work/station.yaml" <<'YAML'
@@ -85,7 +60,7 @@ resources:
 YAML
 # The pointer stays off the panels, where X would send the keys of a lost focus anyway.
 xdotool mousemove 1020 760
-DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >"$work/dmm.log" 2>&1 &
+PATH="$work/viewers:$PATH" DMM_STATION="$work/station.yaml" LC_ALL=C.UTF-8 "$dmm" >"$work/dmm.log" 2>&1 &
 dmm_pid=$!
 pids+=($dmm_pid)
 main='^Мультиметр VK-9\|536$'
@@ -113,6 +88,14 @@ focus_on '^О программе' "the menu Справка, О программ�
 xdotool key Escape
 focus_on "$main" "the version panel closed with Esc"
 
+# The help viewer, started from Справка, О панели, gets the panel's own environment: the
+# address that keeps the panel's libdbus from starting a bus would keep it off every bus.
+xdotool key F10 Left Return
+within "Справка, О панели starts no help viewer" test -s "$work/viewer.env"
+! grep -q '^DBUS_SESSION_BUS_ADDRESS=' "$work/viewer.env" ||
+  fail "the help viewer was started with $(grep '^DBUS_SESSION_BUS_ADDRESS=' "$work/viewer.env")"
+focus_on "$main" "the main panel after the help viewer started"
+
 # START is the eighth control in the tab order. The pointer over the panel shows its cursor.
 xdotool mousemove 300 300
 idle=$("$probe" cursor)
@@ -123,10 +106,6 @@ within "during a stalled reading the cursor is not the busy one" differs "$idle"
 panel=$(xdotool getwindowfocus)
 xdotool windowmove "$panel" 300 200
 focus_on '^Мультиметр VK-9\|' "the driver's popup after the stall" not-main
-centre() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-}
 read -r px py <<<"$(centre "$panel")"
 read -r ox oy <<<"$(centre "$(xdotool getwindowfocus)")"
 # (Qt places it a little above the centre, by the frame it expects a window manager to add.)
@@ -235,6 +214,17 @@ within "Останов in the menu ends no run" is "$idle_start" "$probe" pixels
 xdotool mousemove $((X + 130)) $((top + 250))
 within "the cursor is still busy after the run" is "$idle" "$probe" cursor
 kill "$dmm_pid"
+wait "$dmm_pid"
+
+# No session bus outlives the panels: libdbus would start one for Qt's accessibility bridge
+# (dbus-launch, of dbus-x11, and its dbus-daemon), which stays as long as the display.
+for p in /proc/[0-9]*; do
+  case $(cat "$p/comm" 2>/dev/null) in
+    dbus-launch | dbus-daemon)
+      tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" &&
+        fail "$(cat "$p/comm") (process ${p#/proc/}), started on the panel's display, outlives the panel" ;;
+  esac
+done
 
 if [ "$failures" != 0 ]; then
   echo "--- the program's output:"; cat "$work/dmm.log"

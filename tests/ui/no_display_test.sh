@@ -7,21 +7,18 @@
 set -u
 probe=$1
 work=$(mktemp -d)
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-# An X server of our own that lets in only the clients that hold its cookie.
-for n in $(seq $((200 + $$ % 500)) $((260 + $$ % 500))); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  xauth -q -f "$work/cookie" add ":$n" MIT-MAGIC-COOKIE-1 "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
-  Xvfb ":$n" -auth "$work/cookie" -nolisten tcp -screen 0 320x240x24 >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$xvfb" 2>/dev/null; then display=":$n"; break; fi
-  kill "$xvfb" 2>/dev/null; xvfb=; rm -f "$work/cookie"
-done
-[ -n "$xvfb" ] || fail "cannot start an X server: $(cat "$work/xvfb.log")"
+# An X server of our own that lets in only the clients that hold its cookie. The cookie is
+# for any display number (family and number wild), as the server picks its number itself.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+echo "ffff 0000  0000  0012 $(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n') 0010 $cookie" |
+  xauth -q -f "$work/cookie" nmerge - || fail "cannot write the X server's cookie"
+. "$(dirname "$0")/../support/xvfb.sh"
+XAUTHORITY="$work/cookie" start_xvfb -auth "$work/cookie"
+display=$DISPLAY
 
 # name | environment | expected exit code | what stdout or stderr must hold
 cases=(

@@ -143,8 +143,8 @@ TEST_F(Panels, APopupIsCentredOverTheActivePanelOrTheOneActiveLast) {
 class FileDialog : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dmm-dialog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = testing::TempDir() + "dmm-dialog-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     std::ofstream(dir_ + "/old.st") << "x";
   }

@@ -46,6 +46,14 @@ def heard(event):
     told.setdefault(event.source.name, []).append(event.any_data)
 
 
+# The checked states told through object:state-changed:checked, by the name of the control.
+flipped = {}
+
+
+def heard_flip(event):
+    flipped.setdefault(event.source.name, []).append(bool(event.detail1))
+
+
 def application():
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
@@ -104,6 +112,7 @@ try:
                      and w.getState().contains(pyatspi.STATE_SHOWING)), None)
 
     pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
+    pyatspi.Registry.registerEventListener(heard_flip, "object:state-changed:checked")
     select = wait_for(lambda: frame("Выбор инструмента"))
     check(select is not None, "the selection panel is not shown")
     # A line's check mark flips as by a click on it; the second line's is set and taken back.
@@ -155,6 +164,9 @@ try:
     if failures:
         sys.exit(1)  # the actions below need these controls
     check(checked(find(pyatspi.ROLE_CHECK_BOX, "Связь")), "the lamp 'Связь' does not read as lit")
+    # The reader heard the lamp light as the session opened.
+    check(wait_for(lambda: flipped.get("Связь", [])[-1:] == [True]),
+          f"the reader was told {flipped.get('Связь')} of the lamp 'Связь' lighting")
     check(not actions_of(find(pyatspi.ROLE_CHECK_BOX, "Связь")), "the lamp offers actions")
     unnamed = [n.getRoleName() for n, role, name in tree if not name and role not in
                (pyatspi.ROLE_FILLER, pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_POPUP_MENU, pyatspi.ROLE_SEPARATOR)]
@@ -205,6 +217,9 @@ try:
     was = checked(switch)
     act(switch, "Toggle")
     check(wait_for(lambda: checked(switch) != was), "the switch did not flip")
+    # The reader hears it flip, as it hears a check box of any other program.
+    check(wait_for(lambda: flipped.get("Режим АВИ", [])[-1:] == [not was]),
+          f"the reader was told {flipped.get('Режим АВИ')} of the switch flipping to {not was}")
     act(find(pyatspi.ROLE_PUSH_BUTTON, "Cброс"), "Press")
     check(wait_for(lambda: text_of(mode) == "U =" and text_of(units) == "В ="),
           f"'Cброс' did not reset the mode: {text_of(mode)!r}, {text_of(units)!r}")

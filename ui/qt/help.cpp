@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "ui/qt/cp1251.h"
+#include "ui/qt/state.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -37,7 +38,17 @@ int ShowHtmlHelp(const char *helpFile, int command, void *data) {
   for (const char *viewer : viewers) {
     const QString program = QStandardPaths::findExecutable(QString::fromLatin1(viewer));
     if (program.isEmpty()) continue;
-    return QProcess::startDetached(program, {path}) ? 0 : UIE_BAD_ARGUMENT;
+    QProcess started;
+    started.setProgram(program);
+    started.setArguments({path});
+    // The address that keeps the panel's own libdbus from starting a bus would keep the
+    // viewer from every session bus, one it starts or one it shares with the desktop.
+    if (tk::state.busBarred) {
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+      started.setProcessEnvironment(environment);
+    }
+    return started.startDetached() ? 0 : UIE_BAD_ARGUMENT;
   }
   QStringList tried;
   for (const char *viewer : viewers) tried << QString::fromLatin1(viewer);

@@ -134,8 +134,10 @@ bool StartRuntime(int *argc, char **argv) {
     if (!chosen[i]) setenv(switches[i], "1", 1);
   }
   // Without a session bus libdbus starts one for Qt's accessibility bridge (dbus-launch on
-  // the display), which outlives the panel; a screen reader's bus is found on the display.
-  if (!Set("DBUS_SESSION_BUS_ADDRESS") && !UserBus()) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  // the display), which outlives the panel. The programs the panel starts are given the
+  // user's environment back (help.cpp).
+  state.busBarred = !Set("DBUS_SESSION_BUS_ADDRESS") && !UserBus();
+  if (state.busBarred) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   state.qtHandler = qInstallMessageHandler(HoldStartMessage);
   state.application = new QApplication(*argc, argv);
   qInstallMessageHandler(state.qtHandler);

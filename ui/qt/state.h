@@ -141,6 +141,7 @@ struct State {
   xcb_connection_t *probe = nullptr;     // the display's test connection, until Qt has its own
   QtMessageHandler qtHandler = nullptr;  // Qt's own, while the run-time starts
   std::string startMessages;             // what Qt said while the run-time started
+  bool busBarred = false;  // the run-time set the session bus address "disabled:", not the user
 
   // --- Files (files.cpp).
   std::map<int, OpenFile> openFiles;              // open files by handle

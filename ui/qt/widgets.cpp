@@ -19,10 +19,13 @@
 namespace tk {
 namespace {
 
-// A changed value is told to screen readers, when one listens.
-void AnnounceValue(QObject *w, const QVariant &value) {
+// A switch or lamp that flipped is told to screen readers, when one listens, as a change of
+// its checked state: Qt's bridge drops a value change of a widget that has no value.
+void AnnounceFlip(QObject *w) {
   if (!QAccessible::isActive()) return;
-  QAccessibleValueChangeEvent e(w, value);
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent e(w, changed);
   QAccessible::updateAccessibility(&e);
 }
 
@@ -135,7 +138,7 @@ void Switch::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
   update();
-  AnnounceValue(this, on_);
+  AnnounceFlip(this);
 }
 
 void Switch::operate() {
@@ -193,7 +196,7 @@ void Lamp::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
   update();
-  AnnounceValue(this, on_);
+  AnnounceFlip(this);
 }
 
 void Lamp::setBackdrop(QColor panelBackground) {
