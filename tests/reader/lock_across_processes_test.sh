@@ -11,13 +11,7 @@ build=$1
 for program in dmm-read dmm-station dmm x_probe; do
   [ -x "$build/$program" ] || { echo "FAIL: $build/$program is missing"; exit 1; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/scratch.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 unset DMM_STATION DMM_VISA_LIBRARY DMM_VISA_TRACE

@@ -4,7 +4,7 @@
 # it takes connections (-displayfd), so tests that start at the same time never share one.
 # Arguments go to Xvfb as well (-auth FILE: a server that lets in only the clients holding
 # its cookie, which the check that it answers then takes from XAUTHORITY).
-# Needs $work, a scratch folder.
+# Needs $work and pids (scratch.sh).
 start_xvfb() {
   # -noreset: a server resets itself whenever its last client leaves, as each xdotool and
   # probe does, and refuses connections meanwhile; on a busy machine the program started next

@@ -15,13 +15,7 @@ for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program i
 for tool in Xvfb xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/scratch.sh"
 # In the sanitizer build: without a session bus (a kiosk X session), Qt's accessibility
 # bridge leaves allocations of libdbus and Qt's D-Bus module behind at the end, which are not
 # the program's. The screen-reader test runs the same panels with a bus and leak checks on.

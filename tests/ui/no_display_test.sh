@@ -6,9 +6,7 @@
 # platform, WinMain is called and its result ends the process.
 set -u
 probe=$1
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/scratch.sh"
 fail() { echo "FAILED: $*"; exit 1; }
 
 # An X server of our own that lets in only the clients that hold its cookie. The cookie is

@@ -8,13 +8,7 @@ for program in "$dmm" "$probe"; do [ -x "$program" ] || { echo "FAIL: $program i
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/scratch.sh"
 # In the sanitizer build: Qt's accessibility bridge without a session bus leaves allocations
 # of libdbus behind at the end, which are not the program's (as in hands_x_test.sh).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -12,13 +12,7 @@ done
 if [ -z "${DMM_READER_SESSION:-}" ]; then
   exec env DMM_READER_SESSION=1 dbus-run-session -- "$0" "$@"
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; wait "${pids[i]}" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../support/scratch.sh"
 . "$(dirname "$0")/../support/xvfb.sh"
 start_xvfb
 "$launcher" --launch-immediately >"$work/bus.log" 2>&1 &
