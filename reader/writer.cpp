@@ -2,7 +2,7 @@
 // statistics and the plot points of the lines written and shows the progress, so that the
 // reading loop does nothing per reading but the driver call, one clock read and a store.
 // Readings come in chunks, handed over when full or when 50 ms have passed; the writer
-// looks for them every 20 ms, so lines reach the output within about 0.1 s of their
+// looks for them every 2 ms, so lines reach the output within about 0.1 s of their
 // reading. The reading loop wakes the writer only when half the chunks wait: a thread woken
 // by another is often put on the waker's processor, and would take its time from the
 // readings.
