@@ -34,11 +34,11 @@ rate() {
   start=$(now)
   "$@" >/dev/null 2>"$work/err" || { cat "$work/err" >&2; exit 1; }
   end=$(now)
-  echo "$count $start $end" | awk '{ printf "%.1f\n", $1 / (($3 - $2) / 1e9) }'
+  echo "$count $start $end" | LC_ALL=C awk '{ printf "%.1f\n", $1 / (($3 - $2) / 1e9) }'
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-best() { sort -n | tail -1; }
+median() { LC_ALL=C sort -n | LC_ALL=C awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+best() { LC_ALL=C sort -n | tail -1; }
 
 : >"$work/bare"
 : >"$work/reader"
@@ -52,8 +52,8 @@ for ((i = 0; i < rounds; i++)); do
 done
 bare=$(best <"$work/bare")
 reader=$(best <"$work/reader")
-ratio=$(awk -v r="$reader" -v b="$bare" 'BEGIN { printf "%.3f", r / b }')
-median_ratio=$(awk -v r="$(median <"$work/reader")" -v b="$(median <"$work/bare")" 'BEGIN { printf "%.3f", r / b }')
+ratio=$(LC_ALL=C awk -v r="$reader" -v b="$bare" 'BEGIN { printf "%.3f", r / b }')
+median_ratio=$(LC_ALL=C awk -v r="$(median <"$work/reader")" -v b="$(median <"$work/bare")" 'BEGIN { printf "%.3f", r / b }')
 printf '%8s %6s %12s %12s %7s %5s   %s\n' readings rounds "loop /s" "dmm-read /s" ratio bar "median ratio"
 printf '%8s %6s %12s %12s %7s %5s   %s\n' "$count" "$rounds" "$bare" "$reader" "$ratio" "$bar" "$median_ratio"
-awk -v r="$ratio" -v b="$bar" 'BEGIN { exit !(r >= b) }'
+LC_ALL=C awk -v r="$ratio" -v b="$bar" 'BEGIN { exit !(r >= b) }'

@@ -147,6 +147,15 @@ TEST(RpcCodec, ACallHeaderDecodesWithAnyCredentialsUpToTheirCap) {
   PutCall(e, {0x1234, DEVICE_CORE, 1, DEVICE_READ});
   EXPECT_EQ(e.bytes, Words({0x1234, 0, 2, 0x0607AF, 1, 12, 0, 0, 0, 0}));
 
+  // A call whose credential (flavour 1) has a body of size bytes, and no verifier.
+  auto with_credential_body = [](size_t size) {
+    Encoder c;
+    for (uint32_t w : {7u, 0u, 2u, 0x0607AFu, 1u, 12u, 1u}) PutU32(c, w);
+    PutOpaque(c, std::string(size, 'c'));
+    PutU32(c, 0);
+    PutU32(c, 0);
+    return c.bytes;
+  };
   struct Case {
     const char *name;
     std::vector<uint8_t> bytes;
@@ -154,22 +163,8 @@ TEST(RpcCodec, ACallHeaderDecodesWithAnyCredentialsUpToTheirCap) {
   } cases[] = {
       {"no credentials", e.bytes, CallCheck::OK},
       {"AUTH_SYS credentials", Words({7, 0, 2, 0x0607AF, 1, 12, 1, 8, 11, 22, 0, 0}), CallCheck::OK},
-      {"a body of 400 bytes", [] {
-         Encoder c;
-         for (uint32_t w : {7u, 0u, 2u, 0x0607AFu, 1u, 12u, 1u}) PutU32(c, w);
-         PutOpaque(c, std::string(400, 'c'));
-         PutU32(c, 0);
-         PutU32(c, 0);
-         return c.bytes;
-       }(), CallCheck::OK},
-      {"a body of 401 bytes", [] {
-         Encoder c;
-         for (uint32_t w : {7u, 0u, 2u, 0x0607AFu, 1u, 12u, 1u}) PutU32(c, w);
-         PutOpaque(c, std::string(401, 'c'));
-         PutU32(c, 0);
-         PutU32(c, 0);
-         return c.bytes;
-       }(), CallCheck::GARBAGE},
+      {"a body of 400 bytes", with_credential_body(400), CallCheck::OK},
+      {"a body of 401 bytes", with_credential_body(401), CallCheck::GARBAGE},
       {"a reply", Words({7, 1, 0, 0, 0, 0}), CallCheck::NOT_A_CALL},
       {"RPC version 3", Words({7, 0, 3, 0x0607AF, 1, 12, 0, 0, 0, 0}), CallCheck::RPC_VERSION},
       {"cut before its verifier", Words({7, 0, 2, 0x0607AF, 1, 12, 0, 0}), CallCheck::GARBAGE},
