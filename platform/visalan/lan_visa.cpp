@@ -619,15 +619,7 @@ VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
 }
 
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
-  return caught::Guarded([&]() -> ViStatus {
-    if (desc == nullptr) return VI_ERROR_USER_BUF;
-    if (const char *text = visa_status_meaning(status)) {
-      copy_text(desc, text);
-      return VI_SUCCESS;
-    }
-    std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
-    return VI_WARN_UNKNOWN_STATUS;
-  });
+  return caught::Guarded([&] { return visa_status_describe(status, desc); });
 }
 
 // Service requests are not asked for, so there is never an event to disable or discard.

@@ -483,18 +483,8 @@ VISA_API ViStatus viClear(ViSession vi) {
   });
 }
 
-// The text is copied as it is, with no string made of it: a description is still given when
-// nothing more can be allocated.
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
-  return caught::Guarded([&]() -> ViStatus {
-    if (desc == nullptr) return VI_ERROR_USER_BUF;
-    if (const char *text = visa_status_meaning(status)) {
-      std::snprintf(desc, VI_FIND_BUFLEN, "%s", text);
-      return VI_SUCCESS;
-    }
-    std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
-    return VI_WARN_UNKNOWN_STATUS;
-  });
+  return caught::Guarded([&] { return visa_status_describe(status, desc); });
 }
 
 // The simulated station raises no events, so there is never one to disable or discard.
