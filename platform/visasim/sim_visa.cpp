@@ -556,17 +556,6 @@ VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
   });
 }
 
-// Nothing is buffered between a session and its instrument, so a valid mask has nothing
-// to flush or discard.
 VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
-  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *) -> ViStatus {
-    const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
-                                 {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
-                                 {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
-                                 {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
-    if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
-    for (const auto &p : pairs)
-      if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
-    return VI_SUCCESS;
-  });
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *) { return flush_mask_status(mask); });
 }
