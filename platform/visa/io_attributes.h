@@ -1,5 +1,6 @@
 // The attributes of message I/O that an instrument session of each VISA library of ours
-// holds, and how viGetAttribute and viSetAttribute treat them and the read-only ones.
+// holds, how viGetAttribute and viSetAttribute treat them and the read-only ones, and the
+// masks viFlush takes.
 #pragma once
 #include <cstring>
 
@@ -60,4 +61,18 @@ inline ViStatus attribute_not_set(ViAttr attr, bool instrument) {
     for (ViAttr a : own)
       if (a == attr) return VI_ERROR_ATTR_READONLY;
   return VI_ERROR_NSUP_ATTR;
+}
+
+// What viFlush answers for mask, nothing being buffered between a session and its instrument:
+// a valid mask has nothing to flush or discard; one that flushes and discards a buffer at once
+// is invalid.
+inline ViStatus flush_mask_status(ViUInt16 mask) {
+  static const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
+                                      {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
+                                      {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
+                                      {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
+  if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
+  for (const auto &p : pairs)
+    if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;
+  return VI_SUCCESS;
 }

@@ -1,5 +1,8 @@
 // VISA statuses by name and with the standard's meaning: the rows of statuses.h.
 #include "platform/visa/status_names.h"
+
+#include <cstdio>
+
 #include "platform/visa/statuses.h"
 
 namespace {
@@ -40,4 +43,14 @@ bool visa_status_by_name(const std::string &name, ViStatus *out) {
       return true;
     }
   return false;
+}
+
+ViStatus visa_status_describe(ViStatus status, ViChar desc[]) {
+  if (desc == nullptr) return VI_ERROR_USER_BUF;
+  if (const char *text = visa_status_meaning(status)) {
+    std::snprintf(desc, VI_FIND_BUFLEN, "%s", text);
+    return VI_SUCCESS;
+  }
+  std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
+  return VI_WARN_UNKNOWN_STATUS;
 }

@@ -599,35 +599,18 @@ VISA_API ViStatus viUnlock(ViSession vi) {
   });
 }
 
-// Nothing is buffered between a session and its instrument, so a valid mask has nothing
-// to flush or discard.
 VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
   return caught::Guarded([&]() -> ViStatus {
     std::lock_guard<std::mutex> g(lan.lock);
     std::shared_ptr<Session> s = find_session(vi);
     if (!s) return VI_ERROR_INV_OBJECT;
     if (s->kind != SESSION_INSTR) return VI_ERROR_NSUP_OPER;
-    const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
-                                 {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
-                                 {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
-                                 {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
-    if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
-    for (const auto &p : pairs)
-      if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;
-    return VI_SUCCESS;
+    return flush_mask_status(mask);
   });
 }
 
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
-  return caught::Guarded([&]() -> ViStatus {
-    if (desc == nullptr) return VI_ERROR_USER_BUF;
-    if (const char *text = visa_status_meaning(status)) {
-      copy_text(desc, text);
-      return VI_SUCCESS;
-    }
-    std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
-    return VI_WARN_UNKNOWN_STATUS;
-  });
+  return caught::Guarded([&] { return visa_status_describe(status, desc); });
 }
 
 // Service requests are not asked for, so there is never an event to disable or discard.

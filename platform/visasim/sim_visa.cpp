@@ -483,18 +483,8 @@ VISA_API ViStatus viClear(ViSession vi) {
   });
 }
 
-// The text is copied as it is, with no string made of it: a description is still given when
-// nothing more can be allocated.
 VISA_API ViStatus viStatusDesc(ViObject, ViStatus status, ViChar desc[]) {
-  return caught::Guarded([&]() -> ViStatus {
-    if (desc == nullptr) return VI_ERROR_USER_BUF;
-    if (const char *text = visa_status_meaning(status)) {
-      std::snprintf(desc, VI_FIND_BUFLEN, "%s", text);
-      return VI_SUCCESS;
-    }
-    std::snprintf(desc, VI_FIND_BUFLEN, "Unknown status value 0x%08X.", (unsigned)status);
-    return VI_WARN_UNKNOWN_STATUS;
-  });
+  return caught::Guarded([&] { return visa_status_describe(status, desc); });
 }
 
 // The simulated station raises no events, so there is never one to disable or discard.
@@ -566,17 +556,6 @@ VISA_API ViStatus viAssertTrigger(ViSession vi, ViUInt16 protocol) {
   });
 }
 
-// Nothing is buffered between a session and its instrument, so a valid mask has nothing
-// to flush or discard.
 VISA_API ViStatus viFlush(ViSession vi, ViUInt16 mask) {
-  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *) -> ViStatus {
-    const ViUInt16 pairs[][2] = {{VI_READ_BUF, VI_READ_BUF_DISCARD},
-                                 {VI_WRITE_BUF, VI_WRITE_BUF_DISCARD},
-                                 {VI_IO_IN_BUF, VI_IO_IN_BUF_DISCARD},
-                                 {VI_IO_OUT_BUF, VI_IO_OUT_BUF_DISCARD}};
-    if (mask == 0 || (mask & ~0xFF) != 0) return VI_ERROR_INV_MASK;
-    for (const auto &p : pairs)
-      if ((mask & p[0]) && (mask & p[1])) return VI_ERROR_INV_MASK;  // flush and discard at once
-    return VI_SUCCESS;
-  });
+  return on_device(vi, [&](std::unique_lock<std::mutex> &, Session *, SimDmm *) { return flush_mask_status(mask); });
 }
